@@ -1,0 +1,40 @@
+# Compiler settings shared by every target.
+#
+# Precision is behaviour: no contraction into fused multiply-add, no fast-math,
+# no flush-to-zero. These apply to all code, in every build type.
+
+option(CORVEX_WERROR "Treat warnings as errors" OFF)
+set(CORVEX_SANITIZE "" CACHE STRING "Sanitizers to build with: '', 'address,undefined' or 'thread'")
+set(CORVEX_MARCH "" CACHE STRING "Optional -march value (for example x86-64-v3)")
+
+add_compile_options(-ffp-contract=off -fno-fast-math -fno-strict-aliasing)
+add_compile_options(-Wall -Wextra)
+if(CORVEX_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(CORVEX_MARCH)
+  add_compile_options(-march=${CORVEX_MARCH})
+endif()
+
+if(CORVEX_SANITIZE)
+  add_compile_options(-fsanitize=${CORVEX_SANITIZE} -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${CORVEX_SANITIZE})
+  if(CORVEX_SANITIZE MATCHES "address|undefined")
+    add_compile_options(-fno-sanitize-recover=all)
+    add_link_options(-fno-sanitize-recover=all)
+  endif()
+endif()
+
+# Elementary functions must come from the run-time libm in every build:
+# both compilers otherwise fold them at compile time (correctly rounded) or
+# rewrite pow(x, 2.0) into x*x, and Debug, Release and the two compilers would
+# disagree in the last bit. Applied to DSP and effect sources.
+set(CORVEX_PRECISE_MATH_FLAGS
+    -fno-builtin-pow -fno-builtin-tan -fno-builtin-sin -fno-builtin-cos
+    -fno-builtin-log1p -fno-builtin-expm1 -fno-builtin-log -fno-builtin-exp
+    -fno-builtin-atan -fno-builtin-tanh -fno-builtin-log10 -fno-builtin-exp2
+    -fno-builtin-powf -fno-builtin-tanf -fno-builtin-sinf -fno-builtin-cosf)
+
+function(corvex_precise_math target)
+  target_compile_options(${target} PRIVATE ${CORVEX_PRECISE_MATH_FLAGS})
+endfunction()
