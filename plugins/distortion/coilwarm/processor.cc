@@ -1,0 +1,30 @@
+#include "processor.h"
+
+namespace coilwarm {
+
+namespace {
+
+// Until the signal engine and parameters arrive, a processor that answers
+// the contract with no buses, no parameters and no latency.
+class processor final : public corvex::plugin::Processor {
+ public:
+  explicit processor(const specification& spec) : spec_(spec) {}
+  corvex::bus::Configuration* GetBuses() override { return nullptr; }
+  int32_t GetLatencySamples() override { return 0; }
+  corvex::param::Registry* GetParameters() override { return nullptr; }
+  int32_t GetTailSamples() override { return 0; }
+  corvex::Error Initialize(double, int32_t) override { return corvex::Error(); }
+  void ProcessAudio(corvex::process::Context&) override {}
+  corvex::Error SetActive(bool) override { return corvex::Error(); }
+
+ private:
+  specification spec_;
+};
+
+}  // namespace
+
+std::unique_ptr<corvex::plugin::Processor> newProcessor(uint8_t number) {
+  return std::make_unique<processor>(editions[number]);
+}
+
+}  // namespace coilwarm

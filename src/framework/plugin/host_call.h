@@ -1,0 +1,15 @@
+// HostCall: one trace record of a host call, given to a HostCallObserver.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvex::plugin {
+
+struct HostCall {
+  std::string Method;    // interface name, '.', method name, e.g. "IComponent.setActive"
+  int64_t Int[3] = {};  // integer arguments, unused slots 0
+  double Float = 0;     // floating-point argument, 0 when unused
+};
+
+}  // namespace corvex::plugin

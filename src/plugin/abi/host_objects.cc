@@ -1,0 +1,15 @@
+#include "plugin/abi/host_objects.h"
+
+#include "vst3/abi/funknown.h"
+
+namespace corvex::abi {
+
+void hostAddRef(void* unknown) {
+  if (unknown) vst3::addRef(unknown);
+}
+
+void hostRelease(void* unknown) {
+  if (unknown) vst3::release(unknown);
+}
+
+}  // namespace corvex::abi

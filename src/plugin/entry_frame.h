@@ -1,0 +1,29 @@
+// The frame shared by every bridge entry: start-up wait, fault guard,
+// read section and handle lookup.
+#pragma once
+
+#include "plugin/fault.h"
+#include "plugin/handle_table.h"
+#include "plugin/reclaim.h"
+#include "plugin/startup.h"
+#include "vst3/abi/types.h"
+
+namespace corvex::bridge {
+
+// Runs `body(wrapper)` for a known id; `unknown` for an id naming no
+// component (or a module whose start-up failed), `onFault` when a fault
+// is stopped.
+template <class R, class Body>
+R componentEntry(const char* entry, uint64_t id, R unknown, R onFault, Body&& body) {
+  if (!moduleUsable()) return unknown;
+  ReadSection section;
+  return guarded(entry, onFault, [&]() -> R {
+    componentWrapper* wrapper = getComponent(id);
+    if (wrapper == nullptr) return unknown;
+    return body(*wrapper);
+  });
+}
+
+inline vst3::tresult toResult(const Error& err) { return err ? vst3::kResultFalse : vst3::kResultOk; }
+
+}  // namespace corvex::bridge

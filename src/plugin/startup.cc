@@ -1,0 +1,38 @@
+#include "plugin/startup.h"
+
+#include <mutex>
+
+#include "base/error.h"
+#include "framework/plugin/startup_state.h"
+#include "plugin/reclaim.h"
+
+namespace corvex::bridge {
+
+namespace {
+
+std::once_flag startupOnce;
+
+void runStartup() {
+  try {
+    corvexProductStartup();
+  } catch (const std::exception& e) {
+    plugin::failStartup(Error::New(e.what()));
+  } catch (...) {
+    plugin::failStartup(Error::New("module start-up failed"));
+  }
+}
+
+__attribute__((constructor)) void onModuleLoad() { waitForStartup(); }
+
+__attribute__((destructor)) void onModuleUnload() { reclaimAllAtUnload(); }
+
+}  // namespace
+
+void waitForStartup() { std::call_once(startupOnce, runStartup); }
+
+bool moduleUsable() {
+  waitForStartup();
+  return !plugin::startupFailed();
+}
+
+}  // namespace corvex::bridge
