@@ -9,3 +9,7 @@ function(corvex_add_gtest name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
+
+# Counts allocations on a thread (tests of the audio path).
+add_library(corvex_test_alloc STATIC ${PROJECT_SOURCE_DIR}/tests/support/alloc_counter.cc)
+target_include_directories(corvex_test_alloc PUBLIC ${PROJECT_SOURCE_DIR})

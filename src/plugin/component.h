@@ -43,6 +43,12 @@ struct ProcessSetupRecord {
   double sampleRate = 0;
 };
 
+struct ProgramListRecord {
+  int32_t id = 0;
+  std::string name;
+  int32_t programCount = 0;
+};
+
 template <class T>
 struct Result {
   T value{};
@@ -79,6 +85,13 @@ class Component {
   virtual Error SetState(const std::vector<uint8_t>& state) = 0;
   virtual Error SetupProcessing(const ProcessSetupRecord& setup) = 0;
   virtual Error Terminate() = 0;
+
+  // MIDI mapping and factory programs.
+  virtual bool HasMIDIControllerMapping() = 0;
+  virtual Result<uint32_t> GetMIDIControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller) = 0;
+  virtual int32_t FactoryProgramListCount() = 0;
+  virtual Result<ProgramListRecord> FactoryProgramListInfo() = 0;
+  virtual Result<std::string> FactoryProgramName(int32_t listId, int32_t index) = 0;
 
   // Passes one trace record to the processor's host-call observer, if any.
   virtual void TraceHostCall(const char* method, int64_t a, int64_t b, int64_t c, double f) = 0;

@@ -42,7 +42,7 @@ template <class R, class Body>
 R guarded(const char* entry, R onFault, Body&& body) {
   try {
     return body();
-  } catch (abi::__forced_unwind&) {
+  } catch (::abi::__forced_unwind&) {
     throw;
   } catch (...) {
     logCurrentFault(entry);
@@ -54,7 +54,7 @@ template <class Body>
 void guardedVoid(const char* entry, Body&& body) {
   try {
     body();
-  } catch (abi::__forced_unwind&) {
+  } catch (::abi::__forced_unwind&) {
     throw;
   } catch (...) {
     logCurrentFault(entry);

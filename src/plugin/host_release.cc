@@ -16,7 +16,7 @@ void releaseComponentHandler(componentWrapper& wrapper) {
     wrapper.componentHandler = nullptr;
   }
   // The host call is made after unlocking.
-  if (handler) abi::hostRelease(handler);
+  if (handler) iface::hostRelease(handler);
 }
 
 void logLine(const std::string& text) {

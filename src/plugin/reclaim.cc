@@ -24,9 +24,19 @@ struct Retired {
 };
 
 std::mutex retiredMu;
+
+// At unload (static destruction) no reader can exist any more: whatever is
+// still retired is freed then.
+struct RetiredList {
+  std::vector<Retired> items;
+  ~RetiredList() {
+    for (auto& r : items) r.free();
+  }
+};
+
 std::vector<Retired>& retiredList() {
-  static std::vector<Retired> list;
-  return list;
+  static RetiredList list;
+  return list.items;
 }
 
 // Start the slot scan at a place that differs between threads without
@@ -93,15 +103,6 @@ size_t reclaim() {
   }
   for (auto& f : ready) f();
   return ready.size();
-}
-
-void reclaimAllAtUnload() {
-  std::vector<Retired> all;
-  {
-    std::lock_guard lock(retiredMu);
-    all.swap(retiredList());
-  }
-  for (auto& r : all) r.free();
 }
 
 size_t pendingRetired() {

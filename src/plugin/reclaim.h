@@ -45,10 +45,6 @@ void retire(std::function<void()> free);
 // number of objects freed.
 size_t reclaim();
 
-// Frees everything retired; only when no reader can exist any more (the
-// module is being unloaded).
-void reclaimAllAtUnload();
-
 // Objects retired but not yet freed (tests).
 size_t pendingRetired();
 

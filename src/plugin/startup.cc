@@ -4,7 +4,6 @@
 
 #include "base/error.h"
 #include "framework/plugin/startup_state.h"
-#include "plugin/reclaim.h"
 
 namespace corvex::bridge {
 
@@ -23,8 +22,6 @@ void runStartup() {
 }
 
 __attribute__((constructor)) void onModuleLoad() { waitForStartup(); }
-
-__attribute__((destructor)) void onModuleUnload() { reclaimAllAtUnload(); }
 
 }  // namespace
 

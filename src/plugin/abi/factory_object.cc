@@ -7,7 +7,7 @@
 #include "plugin/bridge.h"
 #include "vst3/abi/iids.h"
 
-namespace corvex::abi {
+namespace corvex::iface {
 
 namespace {
 
@@ -94,4 +94,4 @@ vst3::IPluginFactory* corvexGetPluginFactory() {
   return reinterpret_cast<vst3::IPluginFactory*>(f);
 }
 
-}  // namespace corvex::abi
+}  // namespace corvex::iface

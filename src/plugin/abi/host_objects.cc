@@ -2,7 +2,7 @@
 
 #include "vst3/abi/funknown.h"
 
-namespace corvex::abi {
+namespace corvex::iface {
 
 void hostAddRef(void* unknown) {
   if (unknown) vst3::addRef(unknown);
@@ -12,4 +12,4 @@ void hostRelease(void* unknown) {
   if (unknown) vst3::release(unknown);
 }
 
-}  // namespace corvex::abi
+}  // namespace corvex::iface

@@ -2,10 +2,10 @@
 // reaches host interfaces only through helpers like these.
 #pragma once
 
-namespace corvex::abi {
+namespace corvex::iface {
 
 // addRef/release on any host interface pointer; null is ignored.
 void hostAddRef(void* unknown);
 void hostRelease(void* unknown);
 
-}  // namespace corvex::abi
+}  // namespace corvex::iface

@@ -16,7 +16,7 @@ bool corvexModuleExit() { return true; }
 
 CORVEX_EXPORT vst3::IPluginFactory* GetPluginFactory() {
   if (!corvex::bridge::moduleUsable()) return nullptr;
-  return corvex::abi::corvexGetPluginFactory();
+  return corvex::iface::corvexGetPluginFactory();
 }
 
 #if defined(CORVEX_MACOS_ENTRY)

@@ -1,0 +1,160 @@
+// Edit-controller, MIDI-mapping, factory-program, state and plug-view
+// entries.
+#include <mutex>
+
+#include "base/utf16.h"
+#include "plugin/abi/host_objects.h"
+#include "plugin/bridge.h"
+#include "plugin/entry_frame.h"
+#include "vst3/abi/edit_controller.h"
+#include "vst3/abi/unit_info.h"
+
+using namespace corvex;
+using namespace corvex::bridge;
+
+namespace {
+constexpr tresult kFalse = vst3::kResultFalse;
+constexpr tresult kOk = vst3::kResultOk;
+}  // namespace
+
+extern "C" {
+
+tresult BridgeEditControllerGetParameterInfo(uint64_t id, int32_t index, vst3::ParameterInfo* info) {
+  return componentEntry("BridgeEditControllerGetParameterInfo", id, kFalse, kFalse,
+                        [&](componentWrapper& w) -> tresult {
+                          Result<ParameterInfoRecord> r = w.component->GetParameterInfo(index);
+                          if (r.err || info == nullptr) return kFalse;
+                          info->id = r.value.id;
+                          putUTF16(info->title, r.value.title);
+                          putUTF16(info->shortTitle, r.value.shortTitle);
+                          putUTF16(info->units, r.value.units);
+                          info->stepCount = r.value.stepCount;
+                          info->defaultNormalizedValue = r.value.defaultNormalizedValue;
+                          info->unitId = r.value.unitId;
+                          info->flags = r.value.flags;
+                          return kOk;
+                        });
+}
+
+tresult BridgeEditControllerGetParamStringByValue(uint64_t id, uint32_t param, double value, char16_t* string128) {
+  return componentEntry("BridgeEditControllerGetParamStringByValue", id, kFalse, kFalse,
+                        [&](componentWrapper& w) -> tresult {
+                          Result<std::string> r = w.component->GetParamStringByValue(param, value);
+                          if (r.err || string128 == nullptr) return kFalse;
+                          putUTF16(string128, 128, r.value);
+                          return kOk;
+                        });
+}
+
+tresult BridgeEditControllerGetParamValueByString(uint64_t id, uint32_t param, char16_t* text, double* value) {
+  return componentEntry("BridgeEditControllerGetParamValueByString", id, kFalse, kFalse,
+                        [&](componentWrapper& w) -> tresult {
+                          if (text == nullptr || value == nullptr) return kFalse;
+                          Result<double> r = w.component->GetParamValueByString(param, takeUTF16(text, 128));
+                          if (r.err) return kFalse;
+                          *value = r.value;
+                          return kOk;
+                        });
+}
+
+tresult BridgeEditControllerSetComponentHandler(uint64_t id, void* handler) {
+  return componentEntry("BridgeEditControllerSetComponentHandler", id, kFalse, kFalse,
+                        [&](componentWrapper& w) -> tresult {
+                          w.traceHostCall("IEditController.setComponentHandler", handler ? 1 : 0);
+                          iface::hostAddRef(handler);
+                          void* previous;
+                          {
+                            std::unique_lock lock(w.handlerMu);
+                            previous = w.componentHandler;
+                            w.componentHandler = handler;
+                          }
+                          iface::hostRelease(previous);  // after unlocking
+                          return kOk;
+                        });
+}
+
+uint64_t BridgeEditControllerCreateView(uint64_t id, void* /*view*/, uint8_t* /*supportsScaling*/) {
+  // No editor support yet: every view request is refused.
+  return componentEntry("BridgeEditControllerCreateView", id, uint64_t{0}, uint64_t{0},
+                        [&](componentWrapper& w) -> uint64_t {
+                          w.component->TraceHostCall("IEditController.createView", 0, 0, 0, 0);
+                          return 0;
+                        });
+}
+
+// State travels through host streams; until the stream adapters exist a
+// known component refuses, as for any state error.
+tresult BridgeComponentSetState(uint64_t id, void*) {
+  return componentEntry("BridgeComponentSetState", id, kFalse, kFalse, [](componentWrapper&) { return kFalse; });
+}
+tresult BridgeComponentGetState(uint64_t id, void*) {
+  return componentEntry("BridgeComponentGetState", id, kFalse, kFalse, [](componentWrapper&) { return kFalse; });
+}
+tresult BridgeEditControllerSetComponentState(uint64_t id, void*) {
+  return componentEntry("BridgeEditControllerSetComponentState", id, kFalse, kFalse,
+                        [](componentWrapper&) { return kFalse; });
+}
+tresult BridgeEditControllerSetState(uint64_t id, void*) {
+  return componentEntry("BridgeEditControllerSetState", id, kFalse, kFalse, [](componentWrapper&) { return kFalse; });
+}
+tresult BridgeEditControllerGetState(uint64_t id, void*) {
+  return componentEntry("BridgeEditControllerGetState", id, kFalse, kFalse, [](componentWrapper&) { return kFalse; });
+}
+
+int32_t BridgeHasMIDIControllerMapping(uint64_t id) {
+  return componentEntry("BridgeHasMIDIControllerMapping", id, int32_t{0}, int32_t{0},
+                        [](componentWrapper& w) -> int32_t { return w.component->HasMIDIControllerMapping() ? 1 : 0; });
+}
+
+tresult BridgeGetMIDIControllerAssignment(uint64_t id, int32_t busIndex, int16_t channel, int16_t controller,
+                                          uint32_t* param) {
+  return componentEntry("BridgeGetMIDIControllerAssignment", id, kFalse, kFalse, [&](componentWrapper& w) -> tresult {
+    Result<uint32_t> r = w.component->GetMIDIControllerAssignment(busIndex, channel, controller);
+    if (r.err || param == nullptr) return kFalse;
+    *param = r.value;
+    return kOk;
+  });
+}
+
+int32_t BridgeFactoryProgramListCount(uint64_t id) {
+  return componentEntry("BridgeFactoryProgramListCount", id, int32_t{0}, int32_t{0},
+                        [](componentWrapper& w) { return w.component->FactoryProgramListCount(); });
+}
+
+tresult BridgeFactoryProgramListInfo(uint64_t id, vst3::ProgramListInfo* info) {
+  return componentEntry("BridgeFactoryProgramListInfo", id, kFalse, kFalse, [&](componentWrapper& w) -> tresult {
+    Result<ProgramListRecord> r = w.component->FactoryProgramListInfo();
+    if (r.err || info == nullptr) return kFalse;
+    info->id = r.value.id;
+    putUTF16(info->name, r.value.name);
+    info->programCount = r.value.programCount;
+    return kOk;
+  });
+}
+
+tresult BridgeFactoryProgramName(uint64_t id, int32_t listId, int32_t index, char16_t* string128) {
+  return componentEntry("BridgeFactoryProgramName", id, kFalse, kFalse, [&](componentWrapper& w) -> tresult {
+    Result<std::string> r = w.component->FactoryProgramName(listId, index);
+    if (r.err || string128 == nullptr) return kFalse;
+    putUTF16(string128, 128, r.value);
+    return kOk;
+  });
+}
+
+// Plug views: no view handle is ever handed out yet, so every handle is
+// unknown.
+void BridgePlugViewDestroy(uint64_t) {}
+tresult BridgePlugViewSupportsPlatform(uint64_t, const char*) { return kFalse; }
+tresult BridgePlugViewAttach(uint64_t, void*, const char*) { return kFalse; }
+tresult BridgePlugViewRemove(uint64_t) { return kFalse; }
+tresult BridgePlugViewGetSize(uint64_t, vst3::ViewRect*) { return kFalse; }
+tresult BridgePlugViewResize(uint64_t, vst3::ViewRect*) { return kFalse; }
+tresult BridgePlugViewCanResize(uint64_t) { return kFalse; }
+tresult BridgePlugViewConstrainSize(uint64_t, vst3::ViewRect*) { return kFalse; }
+void BridgePlugViewTimerTick(uint64_t) {}
+tresult BridgePlugViewWheel(uint64_t, float) { return kFalse; }
+tresult BridgePlugViewKey(uint64_t, char16_t, int16_t, int16_t, bool) { return kFalse; }
+tresult BridgePlugViewFocus(uint64_t, bool) { return kFalse; }
+tresult BridgePlugViewScale(uint64_t, float) { return kFalse; }
+
+}  // extern "C"
