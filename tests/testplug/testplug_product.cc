@@ -1,0 +1,71 @@
+// The test bundle's product. Which product it registers is chosen by the
+// environment variable CORVEX_TESTPLUG (test bundles only; shipped modules
+// read no environment):
+//   (unset)        classes for factory and fault tests, vendor-only factory info
+//   defaults       one class and an entirely empty factory information
+//   empty          a product without classes
+//   fail-register  a product whose registration fails
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "plugin/fault.h"
+#include "plugin/startup.h"
+#include "product/product.h"
+#include "testplug_processors.h"
+
+namespace testplug {
+namespace {
+
+using corvex::plugin::Info;
+using corvex::plugin::Plugin;
+using corvex::plugin::Processor;
+
+enum class Create { Plain, Fault };
+
+class TestClass final : public Plugin {
+ public:
+  TestClass(std::string id, std::string name, Create mode)
+      : id_(std::move(id)), name_(std::move(name)), mode_(mode) {}
+  std::unique_ptr<Processor> CreateProcessor() override {
+    if (mode_ == Create::Fault) corvex::bridge::raiseFault("testplug: processor creation fault");
+    return newPlainProcessor();
+  }
+  Info GetInfo() override { return Info{id_, name_, "0.0.1", "Corvex Tests", "Fx"}; }
+
+ private:
+  std::string id_, name_;
+  Create mode_;
+};
+
+std::shared_ptr<Plugin> testClass(const char* id, std::string name, Create mode = Create::Plain) {
+  return std::make_shared<TestClass>(std::string("org.corvex.testplug.") + id, std::move(name), mode);
+}
+
+corvex::product::Product chooseProduct(const char* scenario) {
+  corvex::product::Product p;
+  p.DisplayName = "Testplug";
+  if (scenario == nullptr || *scenario == 0) {
+    p.FactoryInfo = {"Corvex Tests", "", ""};
+    p.Plugins = {
+        testClass("plain", "Testplug Plain"),
+        testClass("fault-create", "Testplug Fault On Create", Create::Fault),
+        testClass("name63", std::string(63, 'n')),
+        testClass("name64", std::string(64, 'm')),
+        testClass("name-utf8-cut", std::string(62, 'u') + "\xC3\xA9"),
+    };
+  } else if (std::strcmp(scenario, "defaults") == 0) {
+    p.Plugins = {testClass("plain", "Testplug Plain")};
+  } else if (std::strcmp(scenario, "empty") == 0) {
+    p.FactoryInfo = {"Ignored", "", ""};
+  } else if (std::strcmp(scenario, "fail-register") == 0) {
+    p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};
+  }
+  return p;
+}
+
+}  // namespace
+}  // namespace testplug
+
+void corvexProductStartup() { testplug::chooseProduct(std::getenv("CORVEX_TESTPLUG")).MustRegister(); }
