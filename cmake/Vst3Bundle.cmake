@@ -49,10 +49,13 @@ function(corvex_add_vst3_bundle target)
       LIBRARY_OUTPUT_DIRECTORY "${bundle}/Contents/x86_64-linux"
       LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map")
     target_link_options(${target} PRIVATE
-      "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map"
-      -static-libstdc++ -static-libgcc)
+      "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map")
     if(NOT CORVEX_SANITIZE)
-      target_link_options(${target} PRIVATE "LINKER:-z,defs" "LINKER:--as-needed")
+      # Sanitizer builds share the test process's runtimes instead (a static
+      # libstdc++ allocates its exception pool anew at each load, which the
+      # leak checker reports once the module is unloaded).
+      target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
+        "LINKER:-z,defs" "LINKER:--as-needed")
     endif()
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})

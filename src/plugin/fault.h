@@ -37,14 +37,19 @@ class Fault : public std::exception {
 // call. Call only from a catch block.
 void logCurrentFault(const char* entry) noexcept;
 
+// True inside a catch-all handler when what unwinds is not a C++ exception:
+// thread cancellation (abi::__forced_unwind) or a foreign unwind. Those must
+// pass on. (Testing the type avoids binding a reference to the cancellation
+// object, which has no storage.)
+inline bool unwindingForeign() { return ::abi::__cxa_current_exception_type() == nullptr; }
+
 // Runs `body`; a fault is logged and `onFault` returned instead.
 template <class R, class Body>
 R guarded(const char* entry, R onFault, Body&& body) {
   try {
     return body();
-  } catch (::abi::__forced_unwind&) {
-    throw;
   } catch (...) {
+    if (unwindingForeign()) throw;
     logCurrentFault(entry);
     return onFault;
   }
@@ -54,9 +59,8 @@ template <class Body>
 void guardedVoid(const char* entry, Body&& body) {
   try {
     body();
-  } catch (::abi::__forced_unwind&) {
-    throw;
   } catch (...) {
+    if (unwindingForeign()) throw;
     logCurrentFault(entry);
   }
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/error.h"
+#include "dsp/filter/biquad/kernels.h"
 #include "framework/plugin/startup_state.h"
 
 namespace corvex::bridge {
@@ -11,8 +12,10 @@ namespace {
 
 std::once_flag startupOnce;
 
+// The framework's own initialisation, then the product's.
 void runStartup() {
   try {
+    dsp::biquad::RegisterBuiltinKernels();
     corvexProductStartup();
   } catch (const std::exception& e) {
     plugin::failStartup(Error::New(e.what()));

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Fails unless every build folder's DSP results are bit-identical.
+#
+#   scripts/dsp-compare.sh BUILD_A BUILD_B [BUILD_C ...]
+#
+# Runs BUILD/tests/dsp/dsp_dump in each folder (it prints the bit patterns of
+# designs, resampler, section and kernel outputs over fixed inputs) and
+# compares every output with the first folder's, naming the first line that
+# differs.
+set -euo pipefail
+
+if [[ $# -lt 2 ]]; then
+  echo "usage: $0 BUILD_A BUILD_B [BUILD_C ...]" >&2
+  exit 2
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+i=0
+for dir in "$@"; do
+  exe="$dir/tests/dsp/dsp_dump"
+  if [[ ! -x "$exe" ]]; then
+    echo "dsp-compare: $exe not found (build the dsp_dump target)" >&2
+    exit 2
+  fi
+  if ! "$exe" >"$tmp/$i.txt"; then
+    echo "dsp-compare: $exe failed" >&2
+    exit 2
+  fi
+  if [[ ! -s "$tmp/$i.txt" ]]; then
+    echo "dsp-compare: $exe printed nothing" >&2
+    exit 2
+  fi
+  i=$((i + 1))
+done
+
+status=0
+ref="$tmp/0.txt"
+for ((j = 1; j < $#; j++)); do
+  out="$tmp/$j.txt"
+  dir=${*:$((j + 1)):1}
+  if cmp -s "$ref" "$out"; then continue; fi
+  line=$(awk 'NR == FNR { a[FNR] = $0; n = FNR; next }
+              { if (!(FNR in a) || a[FNR] != $0) { print FNR; found = 1; exit } }
+              END { if (!found) print n + 1 }' "$ref" "$out")
+  echo "dsp-compare: FAIL: $1 and $dir differ first at line $line:" >&2
+  echo "  $1: $(sed -n "${line}p" "$ref")" >&2
+  echo "  $dir: $(sed -n "${line}p" "$out")" >&2
+  status=1
+done
+if [[ $status -eq 0 ]]; then
+  echo "dsp-compare: OK: $# builds identical ($(wc -l <"$ref") lines)"
+fi
+exit $status
