@@ -1,0 +1,49 @@
+// corvex: the host-side tool. `corvex COMMAND ARGS...`; each command is one
+// entry of the table below and one file beside this one.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "corvex/command.h"
+
+namespace corvex::cli {
+namespace {
+
+const Command* const kCommands[] = {
+    &kInfoCommand,
+};
+
+void printUsage(std::FILE* f) {
+  std::fputs(
+      "usage: corvex COMMAND [ARGUMENTS]\n"
+      "\n"
+      "Commands:\n",
+      f);
+  for (const Command* c : kCommands) std::fprintf(f, "  %-10s %s\n", c->name, c->summary);
+  std::fputs("\nRun 'corvex COMMAND --help' for the usage of one command.\n", f);
+}
+
+int run(int argc, char** argv) {
+  if (argc < 2) {
+    printUsage(stderr);
+    return kExitUsage;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    printUsage(stdout);
+    return kExitOk;
+  }
+  for (const Command* c : kCommands) {
+    if (name == c->name) return c->run(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+  }
+  std::fprintf(stderr, "corvex: unknown command %s\n\n", Quote(name).c_str());
+  printUsage(stderr);
+  return kExitUsage;
+}
+
+}  // namespace
+}  // namespace corvex::cli
+
+int main(int argc, char** argv) { return corvex::cli::run(argc, argv); }
