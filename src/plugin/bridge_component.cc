@@ -4,7 +4,7 @@
 #include "framework/plugin/startup_state.h"
 #include "plugin/bridge.h"
 #include "plugin/entry_frame.h"
-#include "plugin/host_release.h"
+#include "plugin/component_handler.h"
 
 using namespace corvex;
 using namespace corvex::bridge;

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "base/utf16.h"
-#include "plugin/abi/host_objects.h"
+#include "plugin/component_handler.h"
 #include "plugin/bridge.h"
 #include "plugin/entry_frame.h"
 #include "vst3/abi/edit_controller.h"
@@ -40,8 +40,8 @@ tresult BridgeEditControllerGetParamStringByValue(uint64_t id, uint32_t param, d
   return componentEntry("BridgeEditControllerGetParamStringByValue", id, kFalse, kFalse,
                         [&](componentWrapper& w) -> tresult {
                           Result<std::string> r = w.component->GetParamStringByValue(param, value);
-                          if (r.err || string128 == nullptr) return kFalse;
-                          putUTF16(string128, 128, r.value);
+                          if (r.err) return kFalse;
+                          putUTF16(string128, 128, r.value);  // a null string is tolerated
                           return kOk;
                         });
 }
@@ -49,7 +49,8 @@ tresult BridgeEditControllerGetParamStringByValue(uint64_t id, uint32_t param, d
 tresult BridgeEditControllerGetParamValueByString(uint64_t id, uint32_t param, char16_t* text, double* value) {
   return componentEntry("BridgeEditControllerGetParamValueByString", id, kFalse, kFalse,
                         [&](componentWrapper& w) -> tresult {
-                          if (text == nullptr || value == nullptr) return kFalse;
+                          if (value == nullptr) return kFalse;
+                          // A null text counts as empty; at most 128 units are read.
                           Result<double> r = w.component->GetParamValueByString(param, takeUTF16(text, 128));
                           if (r.err) return kFalse;
                           *value = r.value;
@@ -61,14 +62,7 @@ tresult BridgeEditControllerSetComponentHandler(uint64_t id, void* handler) {
   return componentEntry("BridgeEditControllerSetComponentHandler", id, kFalse, kFalse,
                         [&](componentWrapper& w) -> tresult {
                           w.traceHostCall("IEditController.setComponentHandler", handler ? 1 : 0);
-                          iface::hostAddRef(handler);
-                          void* previous;
-                          {
-                            std::unique_lock lock(w.handlerMu);
-                            previous = w.componentHandler;
-                            w.componentHandler = handler;
-                          }
-                          iface::hostRelease(previous);  // after unlocking
+                          setComponentHandler(w, handler);
                           return kOk;
                         });
 }

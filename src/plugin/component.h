@@ -76,7 +76,7 @@ class Component {
   virtual Error Initialize(void* hostContext) = 0;
   virtual double NormalizedParamToPlain(uint32_t id, double value) = 0;
   virtual double PlainParamToNormalized(uint32_t id, double value) = 0;
-  virtual Error Process(vst3::ProcessData* data) = 0;
+  virtual Error Process(::vst3::ProcessData* data) = 0;
   virtual Error SetActive(bool state) = 0;
   virtual Error SetBusArrangements(const std::vector<uint64_t>& inputs, const std::vector<uint64_t>& outputs) = 0;
   virtual Error SetIOMode(int32_t mode) = 0;

@@ -1,13 +1,39 @@
 #include "plugin/instance.h"
 
+#include "plugin/abi/component_object.h"
+#include "plugin/component_handler.h"
+#include "plugin/component_impl.h"
+#include "plugin/handle_table.h"
+
 namespace corvex::bridge {
 
 void* createInstance(const plugin::factoryClass& entry) {
   std::unique_ptr<plugin::Processor> processor = entry.plugin->CreateProcessor();
   if (!processor) return nullptr;
-  // The component behind the processor does not exist yet: every class
-  // answers kNoInterface until it does.
-  return nullptr;
+  plugin::Processor* raw = processor.get();
+  auto component = std::make_unique<componentImpl>(std::move(processor));
+  componentImpl* impl = component.get();
+
+  auto wrapper = std::make_shared<componentWrapper>();
+  wrapper->component = std::move(component);
+  if (auto* latency = plugin::capability<plugin::LatencyChangeProcessor>(raw)) {
+    // The notifier holds the wrapper weakly: after the final release it
+    // does nothing, and it never keeps the instance alive by itself.
+    std::weak_ptr<componentWrapper> weak = wrapper;
+    latency->SetLatencyChangeNotifier([weak] {
+      if (auto w = weak.lock()) notifyLatencyChanged(*w);
+    });
+  }
+  impl->setWrapper(wrapper.get());
+
+  const uint64_t id = registerComponent(wrapper);
+  void* object = iface::createComponent(id);
+  if (object == nullptr) {
+    unregisterComponent(id);
+    return nullptr;
+  }
+  wrapper->handle = object;
+  return object;
 }
 
 }  // namespace corvex::bridge

@@ -1,20 +1,159 @@
 #include "testplug_processors.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/format.h"
+#include "framework/bus/configuration.h"
+#include "framework/param/builder.h"
+#include "framework/param/registry.h"
+#include "framework/plugin/capabilities.h"
+#include "plugin/fault.h"
+
 namespace testplug {
 
+using corvex::Error;
+using corvex::plugin::Processor;
+
 namespace {
-class PlainProcessor final : public corvex::plugin::Processor {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+class PlainProcessor final : public Processor {
  public:
   corvex::bus::Configuration* GetBuses() override { return nullptr; }
   int32_t GetLatencySamples() override { return 0; }
   corvex::param::Registry* GetParameters() override { return nullptr; }
   int32_t GetTailSamples() override { return 0; }
-  corvex::Error Initialize(double, int32_t) override { return corvex::Error(); }
+  Error Initialize(double, int32_t) override { return Error(); }
   void ProcessAudio(corvex::process::Context&) override {}
-  corvex::Error SetActive(bool) override { return corvex::Error(); }
+  Error SetActive(bool) override { return Error(); }
 };
+
+std::unique_ptr<corvex::bus::Configuration> layout(const std::string& name) {
+  using corvex::bus::Direction;
+  using corvex::bus::Type;
+  auto c = std::make_unique<corvex::bus::Configuration>();
+  if (name == "none") return nullptr;
+  if (name == "mono") {
+    c->AddAudioBus(Direction::kInput, 1, "Mono In").AddAudioBus(Direction::kOutput, 1, "Mono Out");
+  } else if (name == "sidechain") {
+    c->AddAudioBus(Direction::kInput, 2, "Main In")
+        .AddAudioBus(Direction::kOutput, 2, "Main Out")
+        .AddAudioBus(Direction::kInput, 1, "Sidechain", Type::kAux, false);
+  } else if (name == "events") {
+    c->AddAudioBus(Direction::kInput, 2, "Stereo In")
+        .AddAudioBus(Direction::kOutput, 2, "Stereo Out")
+        .AddEventBus(Direction::kInput, 16, "Notes In")
+        .AddEventBus(Direction::kOutput, 16, "Notes Out");
+  } else if (name == "long-name") {
+    std::string longName;
+    for (int i = 0; i < 200; ++i) longName += "\xC3\xA9";  // 200 characters, one unit each
+    c->AddAudioBus(Direction::kInput, 2, longName).AddAudioBus(Direction::kOutput, 2, "Out");
+  } else if (name == "surrogate-name") {
+    c->AddAudioBus(Direction::kInput, 2, std::string(126, 'a') + "\xF0\x9F\x8E\xB8")
+        .AddAudioBus(Direction::kOutput, 2, "Out");
+  } else {
+    return corvex::bus::Stereo();
+  }
+  return c;
+}
+
+class ScriptedProcessor : public Processor,
+                          public corvex::plugin::HostCallObserver,
+                          public corvex::plugin::TerminatingProcessor,
+                          public corvex::plugin::LatencyChangeProcessor,
+                          public corvex::plugin::ProcessingStateProcessor {
+ public:
+  ScriptedProcessor()
+      : fault_(env("CORVEX_TESTPLUG_FAULT")),
+        fail_(env("CORVEX_TESTPLUG_FAIL")),
+        latency_(std::atoi(env("CORVEX_TESTPLUG_LATENCY").c_str())),
+        buses_(layout(env("CORVEX_TESTPLUG_LAYOUT"))) {
+    std::string trace = env("CORVEX_TESTPLUG_TRACE");
+    if (!trace.empty()) traceFd_ = ::open(trace.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    auto gain = corvex::param::New(0, "Gain").ShortName("Gain").Range(0, 1).Default(0.5).Build();
+    registry_.Add(gain);
+  }
+  ~ScriptedProcessor() override {
+    record("call ~Processor");
+    if (traceFd_ >= 0) ::close(traceFd_);
+  }
+
+  corvex::bus::Configuration* GetBuses() override {
+    step("GetBuses");
+    return buses_.get();
+  }
+  int32_t GetLatencySamples() override {
+    step("GetLatencySamples");
+    return latency_;
+  }
+  corvex::param::Registry* GetParameters() override { return &registry_; }
+  int32_t GetTailSamples() override { return 0; }
+  Error Initialize(double rate, int32_t maxBlock) override {
+    return act("Initialize", corvex::Sprintf(" %v %d", rate, maxBlock));
+  }
+  void ProcessAudio(corvex::process::Context&) override { step("ProcessAudio"); }
+  Error SetActive(bool active) override { return act("SetActive", active ? " 1" : " 0"); }
+  Error Terminate() override { return act("Terminate", ""); }
+  Error SetProcessing(bool on) override { return act("SetProcessing", on ? " 1" : " 0"); }
+  void SetLatencyChangeNotifier(std::function<void()> notifier) override {
+    record("call SetLatencyChangeNotifier");
+    notifier_ = std::move(notifier);
+  }
+  void ObserveHostCall(const corvex::plugin::HostCall& call) override {
+    record(corvex::Sprintf("host %s %d %d %d %v", call.Method, call.Int[0], call.Int[1], call.Int[2], call.Float));
+  }
+
+ private:
+  // One write per line: records from several threads never interleave.
+  void record(const std::string& line) {
+    if (traceFd_ < 0) return;
+    std::string text = line + "\n";
+    ssize_t n = ::write(traceFd_, text.data(), text.size());
+    (void)n;
+  }
+  void step(const char* op) {
+    if (fault_ == op) corvex::bridge::raiseFault(std::string("testplug: fault in ") + op);
+  }
+  Error act(const char* op, const std::string& args) {
+    record(std::string("call ") + op + args);
+    step(op);
+    if (fail_ == op) return Error::New(std::string("testplug: ") + op + " refused");
+    return Error();
+  }
+
+  std::string fault_, fail_;
+  int32_t latency_;
+  std::unique_ptr<corvex::bus::Configuration> buses_;
+  corvex::param::Registry registry_;
+  std::function<void()> notifier_;
+  int traceFd_ = -1;
+};
+
+class MidiMappingProcessor final : public ScriptedProcessor, public corvex::plugin::MIDIControllerMapper {
+ public:
+  corvex::plugin::MIDIAssignment MIDIControllerAssignment(int32_t, int16_t channel, int16_t controller) override {
+    if (channel == 0 && controller == 7) return {0, true};
+    return {};
+  }
+};
+
 }  // namespace
 
-std::unique_ptr<corvex::plugin::Processor> newPlainProcessor() { return std::make_unique<PlainProcessor>(); }
+std::unique_ptr<Processor> newPlainProcessor() { return std::make_unique<PlainProcessor>(); }
+
+std::unique_ptr<Processor> newScriptedProcessor() {
+  if (env("CORVEX_TESTPLUG_FAULT") == "CreateProcessor") corvex::bridge::raiseFault("testplug: fault in CreateProcessor");
+  return std::make_unique<ScriptedProcessor>();
+}
+
+std::unique_ptr<Processor> newMidiMappingProcessor() { return std::make_unique<MidiMappingProcessor>(); }
 
 }  // namespace testplug

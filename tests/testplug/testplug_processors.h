@@ -1,4 +1,18 @@
 // Scriptable processors of the test bundle.
+//
+// The "scripted" class reads its behaviour from the environment when a
+// processor is created (test bundle only; shipped modules read none):
+//   CORVEX_TESTPLUG_TRACE   file to append one line per host-call record
+//                           ("host IComponent.setActive 1 0 0 0") and per
+//                           processor call ("call SetActive 1")
+//   CORVEX_TESTPLUG_FAULT   operation that raises a fault (Initialize,
+//                           SetActive, ProcessAudio, Terminate, GetBuses,
+//                           GetLatencySamples, SetProcessing, CreateProcessor)
+//   CORVEX_TESTPLUG_FAIL    operation that returns an error (Initialize,
+//                           SetActive, Terminate, SetProcessing)
+//   CORVEX_TESTPLUG_LATENCY latency in samples (may be negative)
+//   CORVEX_TESTPLUG_LAYOUT  stereo (default), mono, sidechain, events, none,
+//                           long-name, surrogate-name
 #pragma once
 
 #include <memory>
@@ -7,7 +21,15 @@
 
 namespace testplug {
 
-// A processor with no buses, no parameters and no latency.
+// No buses, no parameters and no latency.
 std::unique_ptr<corvex::plugin::Processor> newPlainProcessor();
+
+// Behaviour from the environment (above); implements HostCallObserver,
+// TerminatingProcessor, LatencyChangeProcessor and ProcessingStateProcessor.
+std::unique_ptr<corvex::plugin::Processor> newScriptedProcessor();
+
+// The scripted processor that also maps MIDI controller 7 on channel 0 to
+// parameter 0.
+std::unique_ptr<corvex::plugin::Processor> newMidiMappingProcessor();
 
 }  // namespace testplug

@@ -1,7 +1,9 @@
 // The test bundle's product. Which product it registers is chosen by the
 // environment variable CORVEX_TESTPLUG (test bundles only; shipped modules
 // read no environment):
-//   (unset)        classes for factory and fault tests, vendor-only factory info
+//   (unset)        classes for factory, instance and fault tests (the
+//                  scripted ones are described in testplug_processors.h),
+//                  vendor-only factory info
 //   defaults       one class and an entirely empty factory information
 //   empty          a product without classes
 //   fail-register  a product whose registration fails
@@ -22,14 +24,19 @@ using corvex::plugin::Info;
 using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
-enum class Create { Plain, Fault };
+enum class Create { Plain, Fault, Scripted, MidiMapping };
 
 class TestClass final : public Plugin {
  public:
   TestClass(std::string id, std::string name, Create mode)
       : id_(std::move(id)), name_(std::move(name)), mode_(mode) {}
   std::unique_ptr<Processor> CreateProcessor() override {
-    if (mode_ == Create::Fault) corvex::bridge::raiseFault("testplug: processor creation fault");
+    switch (mode_) {
+      case Create::Fault: corvex::bridge::raiseFault("testplug: processor creation fault");
+      case Create::Scripted: return newScriptedProcessor();
+      case Create::MidiMapping: return newMidiMappingProcessor();
+      case Create::Plain: break;
+    }
     return newPlainProcessor();
   }
   Info GetInfo() override { return Info{id_, name_, "0.0.1", "Corvex Tests", "Fx"}; }
@@ -54,6 +61,8 @@ corvex::product::Product chooseProduct(const char* scenario) {
         testClass("name63", std::string(63, 'n')),
         testClass("name64", std::string(64, 'm')),
         testClass("name-utf8-cut", std::string(62, 'u') + "\xC3\xA9"),
+        testClass("scripted", "Testplug Scripted", Create::Scripted),
+        testClass("midi-mapper", "Testplug MIDI Mapper", Create::MidiMapping),
     };
   } else if (std::strcmp(scenario, "defaults") == 0) {
     p.Plugins = {testClass("plain", "Testplug Plain")};

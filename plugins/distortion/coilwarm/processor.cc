@@ -1,15 +1,17 @@
 #include "processor.h"
 
+#include "framework/bus/configuration.h"
+
 namespace coilwarm {
 
 namespace {
 
-// Until the signal engine and parameters arrive, a processor that answers
-// the contract with no buses, no parameters and no latency.
+// Until the signal engine and parameters arrive, a processor with its
+// stereo buses that passes nothing and has no parameters.
 class processor final : public corvex::plugin::Processor {
  public:
-  explicit processor(const specification& spec) : spec_(spec) {}
-  corvex::bus::Configuration* GetBuses() override { return nullptr; }
+  explicit processor(const specification& spec) : spec_(spec), buses_(corvex::bus::Stereo()) {}
+  corvex::bus::Configuration* GetBuses() override { return buses_.get(); }
   int32_t GetLatencySamples() override { return 0; }
   corvex::param::Registry* GetParameters() override { return nullptr; }
   int32_t GetTailSamples() override { return 0; }
@@ -19,6 +21,7 @@ class processor final : public corvex::plugin::Processor {
 
  private:
   specification spec_;
+  std::unique_ptr<corvex::bus::Configuration> buses_;
 };
 
 }  // namespace

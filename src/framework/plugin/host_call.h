@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace corvex::plugin {
 
 struct HostCall {
-  std::string Method;    // interface name, '.', method name, e.g. "IComponent.setActive"
+  std::string_view Method;  // a static text: interface name, '.', method name, e.g. "IComponent.setActive"
   int64_t Int[3] = {};  // integer arguments, unused slots 0
   double Float = 0;     // floating-point argument, 0 when unused
 };

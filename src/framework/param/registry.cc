@@ -1,0 +1,76 @@
+#include "framework/param/registry.h"
+
+#include <mutex>
+
+#include "base/format.h"
+#include "framework/param/errors.h"
+
+namespace corvex::param {
+
+Error Registry::Add(std::initializer_list<ParameterPtr> params) {
+  return addRange(params.begin(), params.end());
+}
+
+Error Registry::Add(const std::vector<ParameterPtr>& params) {
+  return addRange(params.begin(), params.end());
+}
+
+template <class It>
+Error Registry::addRange(It first, It last) {
+  std::unique_lock lock(mu_);
+  for (It it = first; it != last; ++it) {
+    const ParameterPtr& p = *it;
+    if (params_.count(p->ID) != 0) return Errorf("%w: %d", ErrDuplicateID, p->ID);
+    params_.emplace(p->ID, p);
+    order_.push_back(p->ID);
+  }
+  return Error();
+}
+
+Parameter* Registry::find(uint32_t id) const {
+  auto it = params_.find(id);
+  return it == params_.end() ? nullptr : it->second.get();
+}
+
+Parameter* Registry::Get(uint32_t id) const { return GetOK(id).first; }
+
+std::pair<Parameter*, bool> Registry::GetOK(uint32_t id) const {
+  std::shared_lock lock(mu_);
+  Parameter* p = find(id);
+  return {p, p != nullptr};
+}
+
+bool Registry::Has(uint32_t id) const { return GetOK(id).second; }
+
+std::pair<double, bool> Registry::GetNormalized(uint32_t id) const {
+  Parameter* p = Get(id);
+  if (p == nullptr) return {0.0, false};
+  return {p->GetNormalized(), true};
+}
+
+std::pair<double, bool> Registry::GetPlain(uint32_t id) const {
+  Parameter* p = Get(id);
+  if (p == nullptr) return {0.0, false};
+  return {p->GetPlain(), true};
+}
+
+Parameter* Registry::GetByIndex(int32_t index) const {
+  std::shared_lock lock(mu_);
+  if (index < 0 || index >= static_cast<int32_t>(order_.size())) return nullptr;
+  return find(order_[static_cast<size_t>(index)]);
+}
+
+int32_t Registry::Count() const {
+  std::shared_lock lock(mu_);
+  return static_cast<int32_t>(order_.size());
+}
+
+std::vector<Parameter*> Registry::All() const {
+  std::shared_lock lock(mu_);
+  std::vector<Parameter*> out;
+  out.reserve(order_.size());
+  for (uint32_t id : order_) out.push_back(find(id));
+  return out;
+}
+
+}  // namespace corvex::param

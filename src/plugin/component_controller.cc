@@ -1,0 +1,111 @@
+// componentImpl: the parameter half of the edit controller, state, MIDI
+// mapping and factory programs.
+#include <cmath>
+
+#include "framework/param/registry.h"
+#include "plugin/component_impl.h"
+#include "vst3/errors.h"
+
+namespace corvex::bridge {
+
+namespace {
+Error invalidArgument() { return vst3::MakeError(vst3::ErrInvalidArgument); }
+}  // namespace
+
+// Without a registry a processor has no parameters: every lookup misses.
+
+int32_t componentImpl::GetParameterCount() {
+  TraceHostCall("IEditController.getParameterCount", 0, 0, 0, 0);
+  return registry_ ? registry_->Count() : 0;
+}
+
+Result<ParameterInfoRecord> componentImpl::GetParameterInfo(int32_t index) {
+  TraceHostCall("IEditController.getParameterInfo", index, 0, 0, 0);
+  param::Parameter* p = registry_ ? registry_->GetByIndex(index) : nullptr;
+  if (p == nullptr) return {{}, invalidArgument()};
+  ParameterInfoRecord info;
+  info.id = p->ID;
+  info.title = p->Name;
+  info.shortTitle = p->ShortName;
+  info.units = p->Unit;
+  info.stepCount = p->StepCount;
+  info.defaultNormalizedValue = p->DefaultValue;
+  info.unitId = p->UnitID;
+  info.flags = static_cast<int32_t>(p->Flags);
+  return {info, Error()};
+}
+
+Result<std::string> componentImpl::GetParamStringByValue(uint32_t id, double normalized) {
+  TraceHostCall("IEditController.getParamStringByValue", id, 0, 0, normalized);
+  param::Parameter* p = registry_ ? registry_->Get(id) : nullptr;
+  if (p == nullptr) return {{}, invalidArgument()};
+  return {p->FormatValue(normalized), Error()};
+}
+
+Result<double> componentImpl::GetParamValueByString(uint32_t id, const std::string& text) {
+  TraceHostCall("IEditController.getParamValueByString", id, 0, 0, 0);
+  param::Parameter* p = registry_ ? registry_->Get(id) : nullptr;
+  if (p == nullptr) return {0, invalidArgument()};
+  auto [value, err] = p->ParseValue(text);
+  if (err) return {0, err};
+  return {value, Error()};
+}
+
+double componentImpl::NormalizedParamToPlain(uint32_t id, double value) {
+  TraceHostCall("IEditController.normalizedParamToPlain", id, 0, 0, value);
+  param::Parameter* p = registry_ ? registry_->Get(id) : nullptr;
+  return p ? p->Denormalize(value) : value;
+}
+
+double componentImpl::PlainParamToNormalized(uint32_t id, double value) {
+  TraceHostCall("IEditController.plainParamToNormalized", id, 0, 0, value);
+  param::Parameter* p = registry_ ? registry_->Get(id) : nullptr;
+  return p ? p->Normalize(value) : value;
+}
+
+double componentImpl::GetParamNormalized(uint32_t id) {
+  double value = registry_ ? registry_->GetNormalized(id).first : 0.0;
+  TraceHostCall("IEditController.getParamNormalized", id, 0, 0, value);
+  return value;
+}
+
+Error componentImpl::SetParamNormalized(uint32_t id, double value) {
+  TraceHostCall("IEditController.setParamNormalized", id, 0, 0, value);
+  param::Parameter* p = registry_ ? registry_->Get(id) : nullptr;
+  if (p == nullptr) return invalidArgument();
+  if (!std::isfinite(value)) return Error();
+  double limited = value < 0 ? 0 : (value > 1 ? 1 : value);
+  p->SetNormalized(limited);
+  if (auto* hook = plugin::capability<plugin::ControllerParameterProcessor>(processor_.get())) {
+    hook->ControllerParameterChanged(id, limited);
+  }
+  return Error();
+}
+
+// State travels through host streams with the state work; until then a
+// component has no state to give or take.
+Result<std::vector<uint8_t>> componentImpl::GetState() { return {{}, vst3::MakeError(vst3::ErrNotImplemented)}; }
+Error componentImpl::SetState(const std::vector<uint8_t>&) { return vst3::MakeError(vst3::ErrNotImplemented); }
+
+bool componentImpl::HasMIDIControllerMapping() {
+  return plugin::capability<plugin::MIDIControllerMapper>(processor_.get()) != nullptr;
+}
+
+Result<uint32_t> componentImpl::GetMIDIControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller) {
+  auto* mapper = plugin::capability<plugin::MIDIControllerMapper>(processor_.get());
+  if (mapper == nullptr) return {0, vst3::MakeError(vst3::ErrNotImplemented)};
+  plugin::MIDIAssignment a = mapper->MIDIControllerAssignment(busIndex, channel, controller);
+  if (!a.found) return {0, vst3::MakeError(vst3::ErrInvalidArgument)};
+  return {a.id, Error()};
+}
+
+// Factory programs arrive with the program work: no list is attached yet.
+int32_t componentImpl::FactoryProgramListCount() { return 0; }
+Result<ProgramListRecord> componentImpl::FactoryProgramListInfo() {
+  return {{}, vst3::MakeError(vst3::ErrInvalidArgument)};
+}
+Result<std::string> componentImpl::FactoryProgramName(int32_t, int32_t) {
+  return {{}, vst3::MakeError(vst3::ErrInvalidArgument)};
+}
+
+}  // namespace corvex::bridge

@@ -1,0 +1,130 @@
+// componentImpl: the framework side of one instance.
+//
+// It owns the processor and everything the framework keeps per instance, and
+// implements the Component operations the bridge calls. It enforces no order
+// of host calls: each operation does its work whatever came before; the only
+// gates are the processing flag for process and the once-only termination.
+//
+// Threads: setActive, setupProcessing and terminate are serialised by `mu_`,
+// which process never takes. process reads processCtx_, processing_ and
+// sampleRateBits_ without a lock. initialize runs without a lock (hosts do
+// not initialize while processing).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "framework/bus/configuration.h"
+#include "framework/plugin/capabilities.h"
+#include "framework/plugin/processor.h"
+#include "framework/process/context.h"
+#include "plugin/component.h"
+
+namespace vst3 {
+struct AudioBusBuffers;
+}
+
+namespace corvex::bridge {
+
+struct componentWrapper;
+
+class componentImpl final : public Component {
+ public:
+  // newComponent: asks for the registry, finds the observer, and publishes a
+  // provisional context for 8192 samples.
+  explicit componentImpl(std::unique_ptr<plugin::Processor> processor);
+  ~componentImpl() override;
+
+  plugin::Processor* processor() const { return processor_.get(); }
+  void setWrapper(componentWrapper* wrapper) { wrapper_ = wrapper; }
+  componentWrapper* wrapper() const { return wrapper_; }
+
+  // Lifecycle [main thread]
+  Error Initialize(void* hostContext) override;
+  Error Terminate() override;
+  std::array<uint8_t, 16> GetControllerClassID() override;
+  Error SetIOMode(int32_t mode) override;
+  Error SetActive(bool state) override;
+  uint32_t GetLatencySamples() override;
+  uint32_t GetTailSamples() override;
+
+  // Buses [main thread]
+  int32_t GetBusCount(int32_t mediaType, int32_t direction) override;
+  Result<BusInfoRecord> GetBusInfo(int32_t mediaType, int32_t direction, int32_t index) override;
+  Error ActivateBus(int32_t mediaType, int32_t direction, int32_t index, bool state) override;
+  Error SetBusArrangements(const std::vector<uint64_t>& inputs, const std::vector<uint64_t>& outputs) override;
+  Result<uint64_t> GetBusArrangement(int32_t direction, int32_t index) override;
+
+  // Processing setup [main thread] and process [audio thread]
+  Error CanProcessSampleSize(int32_t symbolicSampleSize) override;
+  Error SetupProcessing(const ProcessSetupRecord& setup) override;
+  Error SetProcessing(bool state) override;
+  Error Process(::vst3::ProcessData* data) override;
+
+  // Edit controller [main thread]
+  int32_t GetParameterCount() override;
+  Result<ParameterInfoRecord> GetParameterInfo(int32_t index) override;
+  Result<std::string> GetParamStringByValue(uint32_t id, double normalized) override;
+  Result<double> GetParamValueByString(uint32_t id, const std::string& text) override;
+  double NormalizedParamToPlain(uint32_t id, double value) override;
+  double PlainParamToNormalized(uint32_t id, double value) override;
+  double GetParamNormalized(uint32_t id) override;
+  Error SetParamNormalized(uint32_t id, double value) override;
+
+  // State [main thread]
+  Result<std::vector<uint8_t>> GetState() override;
+  Error SetState(const std::vector<uint8_t>& state) override;
+
+  // MIDI mapping and factory programs [main thread]
+  bool HasMIDIControllerMapping() override;
+  Result<uint32_t> GetMIDIControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller) override;
+  int32_t FactoryProgramListCount() override;
+  Result<ProgramListRecord> FactoryProgramListInfo() override;
+  Result<std::string> FactoryProgramName(int32_t listId, int32_t index) override;
+
+  void TraceHostCall(const char* method, int64_t a, int64_t b, int64_t c, double f) override;
+
+  // Introspection for tests.
+  int32_t maxBlockSize() const { return maxBlockSize_.load(); }
+  double sampleRate() const;
+  bool processing() const { return processing_.load(); }
+  process::Context* currentContext() const { return processCtx_.load(); }
+  bus::Configuration* busConfig() const { return busConfig_.load(); }
+
+ private:
+  const bus::Configuration* buses() const;
+  int32_t audioBusCount(bus::Direction direction) const;
+  Result<uint64_t> busArrangement(bus::Direction direction, int32_t index) const;
+  // Publishes a context; the previous one is freed once no process call can
+  // hold it any more.
+  void publishContext(std::shared_ptr<process::Context> context);
+  // Maps the host's buffers of one direction into the context's views.
+  void mapBuses(process::Context& ctx, std::vector<process::BusBuffers>& buses, std::vector<process::ChannelView>& flat,
+                int32_t hostCount, const ::vst3::AudioBusBuffers* hostBuses, int64_t length);
+
+  std::unique_ptr<plugin::Processor> processor_;
+  plugin::HostCallObserver* hostCallObserver_ = nullptr;
+  param::Registry* registry_ = nullptr;
+
+  std::atomic<process::Context*> processCtx_{nullptr};
+  std::shared_ptr<process::Context> ownedCtx_;  // keeps processCtx_ alive; under mu_ or construction
+  std::atomic<bus::Configuration*> busConfig_{nullptr};
+  std::atomic<uint64_t> sampleRateBits_{0};
+  std::atomic<bool> processing_{false};
+  std::atomic<int32_t> maxBlockSize_{8192};
+  // Per-block storage sized by setupProcessing (under mu_, while no process
+  // call runs) and reused by every process call.
+  std::vector<process::ChannelView> chunkInput_, chunkOutput_;
+  std::vector<process::BusBuffers> chunkInputBuses_, chunkOutputBuses_;
+  std::optional<bus::Info> noteOutputBus_;
+  std::vector<midi::Event> outputEvents_;
+  bool active_ = false;      // under mu_; no operation reads it
+  bool terminated_ = false;  // under mu_
+  std::mutex mu_;
+  componentWrapper* wrapper_ = nullptr;
+};
+
+}  // namespace corvex::bridge
