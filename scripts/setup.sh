@@ -12,6 +12,7 @@ packages=(
   valgrind                       # instruction counts
   locales-all                    # the locale-independence tests need a German locale
   python3                        # small helpers in scripts/
+  ardour                         # a real host: its headless VST 3 scanner checks our bundle
 )
 
 missing=()
