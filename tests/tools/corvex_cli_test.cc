@@ -145,7 +145,11 @@ TEST(CorvexCli, InfoText) {
       "  Index  Class ID                          Category                            Cardinality     Name\n"
       "  0      000102030405060708090A0B0C0D0E0F  \"Audio Module Class\"                kManyInstances  \"Fake \\\"Quoted\\\" \\\\ Effect\"\n"
       "  1      FFEEDDCCBBAA99887766554433221100  \"Component Controller Class\"        1               \"Gr\xC3\xBCn\\tTab\"\n"
-      "  2      123456789ABCDEF00FEDCBA987654321  \"" + std::string(32, 'C') + "\"  0               \"" + std::string(64, 'N') + "\"\n";
+      "  2      123456789ABCDEF00FEDCBA987654321  \"" + std::string(32, 'C') + "\"  0               \"" + std::string(64, 'N') + "\"\n"
+      // Audio module classes are created; the fake refuses.
+      "\n"
+      "Class 0 \"Fake \\\"Quoted\\\" \\\\ Effect\"\n"
+      "  Instance  not available: createInstance(000102030405060708090A0B0C0D0E0F): kNoInterface\n";
   Outcome r = runCorvex({"info", bundle});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -171,21 +175,24 @@ TEST(CorvexCli, InfoJson) {
       "      \"cid\": \"000102030405060708090A0B0C0D0E0F\",\n"
       "      \"category\": \"Audio Module Class\",\n"
       "      \"cardinality\": 2147483647,\n"
-      "      \"name\": \"Fake \\\"Quoted\\\" \\\\ Effect\"\n"
+      "      \"name\": \"Fake \\\"Quoted\\\" \\\\ Effect\",\n"
+      "      \"instance\": {\"error\": \"createInstance(000102030405060708090A0B0C0D0E0F): kNoInterface\"}\n"
       "    },\n"
       "    {\n"
       "      \"index\": 1,\n"
       "      \"cid\": \"FFEEDDCCBBAA99887766554433221100\",\n"
       "      \"category\": \"Component Controller Class\",\n"
       "      \"cardinality\": 1,\n"
-      "      \"name\": \"Gr\xC3\xBCn\\tTab\"\n"
+      "      \"name\": \"Gr\xC3\xBCn\\tTab\",\n"
+      "      \"instance\": null\n"
       "    },\n"
       "    {\n"
       "      \"index\": 2,\n"
       "      \"cid\": \"123456789ABCDEF00FEDCBA987654321\",\n"
       "      \"category\": \"" + std::string(32, 'C') + "\",\n"
       "      \"cardinality\": 0,\n"
-      "      \"name\": \"" + std::string(64, 'N') + "\"\n"
+      "      \"name\": \"" + std::string(64, 'N') + "\",\n"
+      "      \"instance\": null\n"
       "    }\n"
       "  ]\n"
       "}\n";

@@ -12,6 +12,7 @@
 #include "corvex/json.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
+#include "hostlib/instance.h"
 
 namespace corvex::cli {
 namespace {
@@ -24,17 +25,54 @@ constexpr char kUsage[] =
     "\n"
     "Loads the VST 3 bundle BUNDLE (a folder NAME.vst3 holding\n"
     "Contents/x86_64-linux/NAME.so) the way a host does, and prints its factory\n"
-    "information and every class it offers.\n"
+    "information and every class it offers. Each audio module class is then\n"
+    "created and initialized, and its buses, latency and tail are printed.\n"
     "\n"
     "  --json   print the same as one JSON object\n"
     "  --help   print this text\n";
+
+// One class's instance, or why there is none.
+struct InstanceResult {
+  bool inspected = false;  // false for classes that are not audio modules
+  Error err;
+  hostlib::InstanceReport report;
+};
 
 struct Report {
   std::string bundle;
   std::string module;
   FactoryInfo factory;
   std::vector<ClassInfo> classes;
+  std::vector<InstanceResult> instances;  // one per class
 };
+
+constexpr char kAudioModuleClass[] = "Audio Module Class";
+
+const char* mediaName(int32_t media) { return media == 0 ? "audio" : media == 1 ? "event" : "other"; }
+const char* directionName(int32_t dir) { return dir == 0 ? "input" : dir == 1 ? "output" : "other"; }
+const char* busTypeName(int32_t type) { return type == 0 ? "kMain" : type == 1 ? "kAux" : "other"; }
+std::string busFlagsText(uint32_t flags) {
+  if (flags == 0) return "0";
+  std::string s = (flags & 1u) ? "kDefaultActive" : "";
+  if (flags & ~1u) s += Sprintf("%s0x%08X", s.empty() ? "" : " ", flags & ~1u);
+  return s;
+}
+
+std::string formatInstanceText(size_t index, const ClassInfo& c, const InstanceResult& r) {
+  std::string s = Sprintf("\nClass %d %s\n", index, Quote(c.name));
+  if (r.err) return s + "  Instance  not available: " + r.err.Message() + "\n";
+  s += Sprintf("  Latency   %d samples\n", r.report.latencySamples);
+  s += Sprintf("  Tail      %d samples\n", r.report.tailSamples);
+  if (r.report.buses.empty()) return s + "  Buses     none\n";
+  s += "  Buses\n";
+  for (const hostlib::BusReport& b : r.report.buses) {
+    s += Sprintf("    %s %s %d  %s  %d channel%s", mediaName(b.mediaType), directionName(b.direction), b.index,
+                 Quote(b.name), b.channelCount, b.channelCount == 1 ? "" : "s");
+    if (b.hasArrangement) s += "  " + hostlib::SpeakerArrangementName(b.arrangement);
+    s += Sprintf("  %s  flags %s\n", busTypeName(b.busType), busFlagsText(b.flags));
+  }
+  return s;
+}
 
 std::string cardinalityText(int32_t cardinality) {
   if (cardinality == ::vst3::kManyInstances) return "kManyInstances";
@@ -87,6 +125,34 @@ std::string formatText(const Report& r) {
   };
   appendRow(header);
   for (const auto& row : rows) appendRow(row);
+  for (size_t i = 0; i < r.classes.size(); ++i) {
+    if (r.instances[i].inspected) s += formatInstanceText(i, r.classes[i], r.instances[i]);
+  }
+  return s;
+}
+
+std::string formatInstanceJson(const InstanceResult& r) {
+  if (!r.inspected) return "null";
+  if (r.err) return "{\"error\": " + JsonQuote(r.err.Message()) + "}";
+  std::string s = "{\n";
+  s += Sprintf("        \"latencySamples\": %d,\n", r.report.latencySamples);
+  s += Sprintf("        \"tailSamples\": %d,\n", r.report.tailSamples);
+  s += "        \"buses\": [";
+  for (size_t i = 0; i < r.report.buses.size(); ++i) {
+    const hostlib::BusReport& b = r.report.buses[i];
+    s += i ? ",\n" : "\n";
+    s += Sprintf("          {\"mediaType\": %q, \"direction\": %q, \"index\": %d, \"name\": ", mediaName(b.mediaType),
+                 directionName(b.direction), b.index);
+    s += JsonQuote(b.name);
+    s += Sprintf(", \"channels\": %d, \"busType\": %q, \"flags\": %d", b.channelCount, busTypeName(b.busType), b.flags);
+    if (b.hasArrangement) {
+      s += Sprintf(", \"arrangement\": %d, \"arrangementName\": ", b.arrangement);
+      s += JsonQuote(hostlib::SpeakerArrangementName(b.arrangement));
+    }
+    s += "}";
+  }
+  s += r.report.buses.empty() ? "]\n" : "\n        ]\n";
+  s += "      }";
   return s;
 }
 
@@ -112,7 +178,8 @@ std::string formatJson(const Report& r) {
     s += "      \"cid\": " + JsonQuote(hostlib::FormatUid(c.cid)) + ",\n";
     s += "      \"category\": " + JsonQuote(c.category) + ",\n";
     s += Sprintf("      \"cardinality\": %d,\n", c.cardinality);
-    s += "      \"name\": " + JsonQuote(c.name) + "\n";
+    s += "      \"name\": " + JsonQuote(c.name) + ",\n";
+    s += "      \"instance\": " + formatInstanceJson(r.instances[i]) + "\n";
     s += "    }";
   }
   s += r.classes.empty() ? "]\n" : "\n  ]\n";
@@ -127,6 +194,14 @@ Error collect(const std::string& path, Report* r) {
   r->module = bundle->modulePath();
   if (Error err = hostlib::GetFactoryInfo(bundle->factory(), &r->factory)) return err;
   if (Error err = hostlib::GetClasses(bundle->factory(), &r->classes)) return err;
+  for (const ClassInfo& c : r->classes) {
+    InstanceResult result;
+    if (c.category == kAudioModuleClass) {
+      result.inspected = true;
+      result.err = hostlib::InspectInstance(bundle->factory(), c.cid, &result.report);
+    }
+    r->instances.push_back(std::move(result));
+  }
   return bundle->Close();
 }
 

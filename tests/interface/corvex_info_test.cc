@@ -1,0 +1,52 @@
+// `corvex info` on the built Coilwarm bundle: what a user sees first.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string run(const std::string& args) {
+  std::string out;
+  FILE* p = popen((std::string(CORVEX_BIN) + " " + args + " 2>&1").c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << out;
+  return out;
+}
+
+TEST(CorvexInfo, CoilwarmFactoryClassesAndBuses) {
+  const std::string out = run(std::string("info ") + COILWARM_BUNDLE);
+  for (const char* line : {
+           "  Vendor  \"Quillmere\"\n",
+           "  E-mail  \"\"\n",
+           "  Flags   0x00000010 kUnicode\n",
+           "Classes (5)\n",
+           "  0      E4A4B60B06A54E35B553B6ED0F9A84F3  \"Audio Module Class\"  kManyInstances  \"Coilwarm (Oct 2011 x86)\"\n",
+           "  1      409236723D46445B89733586B73B001F  \"Audio Module Class\"  kManyInstances  \"Coilwarm (Oct 2011 x64)\"\n",
+           "  2      D9593842046D457FBE6B079DDEB7CD55  \"Audio Module Class\"  kManyInstances  \"Coilwarm (Retained x86)\"\n",
+           "  3      94BEC0B7EC8C4F97993724B1579A6A07  \"Audio Module Class\"  kManyInstances  \"Coilwarm (Retained x64)\"\n",
+           "  4      F35BB338C9EC4892A9582686AAC06A72  \"Audio Module Class\"  kManyInstances  "
+           "\"Coilwarm (Isolating Transformer)\"\n",
+           "    audio input 0  \"Stereo In\"  2 channels  kStereo  kMain  flags kDefaultActive\n",
+           "    audio output 0  \"Stereo Out\"  2 channels  kStereo  kMain  flags kDefaultActive\n",
+       }) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
+  }
+  size_t instances = 0;
+  for (size_t pos = out.find("  Latency   0 samples\n"); pos != std::string::npos;
+       pos = out.find("  Latency   0 samples\n", pos + 1)) {
+    ++instances;
+  }
+  EXPECT_EQ(instances, 5u);
+}
+
+TEST(CorvexInfo, JsonNamesEveryClassInstance) {
+  const std::string out = run(std::string("info --json ") + COILWARM_BUNDLE);
+  EXPECT_NE(out.find("\"vendor\": \"Quillmere\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"cid\": \"F35BB338C9EC4892A9582686AAC06A72\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("\"error\""), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "hostlib/instance.h"
+
+#include "base/format.h"
+#include "base/utf16.h"
+#include "hostlib/factory.h"
+#include "hostlib/ref.h"
+#include "hostlib/result.h"
+#include "vst3/abi/audio_processor.h"
+#include "vst3/abi/component.h"
+#include "vst3/abi/iids.h"
+
+namespace corvex::hostlib {
+
+std::string SpeakerArrangementName(uint64_t arrangement) {
+  switch (arrangement) {
+    case 0: return "kEmpty";
+    case 0x80000: return "kMono";
+    case 0x3: return "kStereo";
+    case 0x33: return "k40Music";
+    case 0x37: return "k50";
+    case 0x3F: return "k51";
+    case 0x637: return "k70Music";
+    case 0x63F: return "k71Music";
+    default: return Sprintf("0x%X", arrangement);
+  }
+}
+
+Error InspectInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, InstanceReport* out) {
+  void* obj = nullptr;
+  if (Error err = CreateInstance(factory, cid, ::vst3::kIComponentIID, &obj)) return err;
+  Ref component = Ref::Adopt(obj);
+  auto* c = component.as<::vst3::IComponent>();
+  if (Error err = CheckResult("initialize", c->vtbl->initialize(c, nullptr))) return err;
+  Ref audio = component.Query(::vst3::kIAudioProcessorIID);
+
+  InstanceReport report;
+  Error failure;
+  for (int32_t media : {::vst3::kAudio, ::vst3::kEvent}) {
+    for (int32_t dir : {::vst3::kInput, ::vst3::kOutput}) {
+      const int32_t count = c->vtbl->getBusCount(c, media, dir);
+      for (int32_t i = 0; i < count && !failure; ++i) {
+        ::vst3::BusInfo info{};
+        failure = CheckResult(Sprintf("getBusInfo(%d, %d, %d)", media, dir, i),
+                              c->vtbl->getBusInfo(c, media, dir, i, &info));
+        if (failure) break;
+        BusReport bus;
+        bus.mediaType = media;
+        bus.direction = dir;
+        bus.index = i;
+        bus.name = takeUTF16(info.name);
+        bus.channelCount = info.channelCount;
+        bus.busType = info.busType;
+        bus.flags = info.flags;
+        if (media == ::vst3::kAudio && audio) {
+          auto* a = audio.as<::vst3::IAudioProcessor>();
+          bus.hasArrangement = a->vtbl->getBusArrangement(a, dir, i, &bus.arrangement) == ::vst3::kResultOk;
+        }
+        report.buses.push_back(std::move(bus));
+      }
+    }
+  }
+  if (audio) {
+    auto* a = audio.as<::vst3::IAudioProcessor>();
+    report.latencySamples = a->vtbl->getLatencySamples(a);
+    report.tailSamples = a->vtbl->getTailSamples(a);
+  } else if (!failure) {
+    failure = Error::New("no IAudioProcessor");
+  }
+  c->vtbl->terminate(c);
+  if (failure) return failure;
+  *out = std::move(report);
+  return Error();
+}
+
+}  // namespace corvex::hostlib

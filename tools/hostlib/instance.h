@@ -1,0 +1,40 @@
+// What a host learns from one instance before it processes: its buses,
+// latency and tail. Creates the instance, initializes it, asks, terminates
+// and releases it. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "vst3/abi/factory.h"
+
+namespace corvex::hostlib {
+
+struct BusReport {
+  int32_t mediaType = 0;  // kAudio 0, kEvent 1
+  int32_t direction = 0;  // kInput 0, kOutput 1
+  int32_t index = 0;
+  std::string name;
+  int32_t channelCount = 0;
+  int32_t busType = 0;  // kMain 0, kAux 1
+  uint32_t flags = 0;   // kDefaultActive 1
+  bool hasArrangement = false;  // audio buses whose getBusArrangement answered
+  uint64_t arrangement = 0;
+};
+
+struct InstanceReport {
+  uint32_t latencySamples = 0;
+  uint32_t tailSamples = 0;
+  std::vector<BusReport> buses;  // audio inputs, audio outputs, event inputs, event outputs
+};
+
+// Fails when the class cannot be created, offers no IAudioProcessor, or
+// refuses initialize; a bus that does not answer getBusInfo is an error too.
+Error InspectInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, InstanceReport* out);
+
+// "kMono", "kStereo", "k51", ...; other masks as their hexadecimal value.
+std::string SpeakerArrangementName(uint64_t arrangement);
+
+}  // namespace corvex::hostlib
