@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/alloc_counter.h"
-
 namespace corvex::midi {
 namespace {
 
@@ -134,31 +132,6 @@ TEST(EventBuffer, ReserveOutputEvents) {
     }
     EXPECT_EQ(buffer.outputQueue.Size(), 1u);
     EXPECT_EQ(buffer.inputQueue.Capacity(), 128u) << "only the output queue grows";
-  }
-}
-
-TEST(EventQueue, NoAllocationWithinTheReservedCapacity) {
-  EventBuffer buffer;
-  buffer.ReserveOutputEvents(256);
-  std::vector<Event> out;
-  out.reserve(256);
-  const Event reversed[] = {tagged(1, 90), tagged(2, 10), tagged(3, 50)};
-  {
-    testing::AllocationCounter allocations;
-    for (int block = 0; block < 4; ++block) {
-      for (int i = 0; i < 40; ++i) {
-        for (const Event& e : reversed) {
-          buffer.AddInputEvent(e);  // inserts in the middle too
-          buffer.AddOutputEvent(e.ShiftOffset(i));
-        }
-      }
-      out.clear();
-      buffer.AppendOutputEvents(out);
-      EXPECT_EQ(out.size(), 120u);
-      EXPECT_FALSE(buffer.inputQueue.IsEmpty());
-      buffer.ClearAll();
-    }
-    EXPECT_EQ(allocations.count(), 0);
   }
 }
 

@@ -20,7 +20,7 @@ class processor final : public corvex::plugin::Processor {
   corvex::Error SetActive(bool) override { return corvex::Error(); }
 
  private:
-  specification spec_;
+  [[maybe_unused]] specification spec_;  // the edition row the signal engine will read
   std::unique_ptr<corvex::bus::Configuration> buses_;
 };
 
