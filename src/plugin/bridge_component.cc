@@ -8,13 +8,6 @@
 
 using namespace corvex;
 using namespace corvex::bridge;
-using vst3::kResultFalse;
-using vst3::kResultOk;
-
-namespace {
-constexpr tresult kFalse = kResultFalse;
-constexpr tresult kOk = kResultOk;
-}  // namespace
 
 extern "C" {
 

@@ -12,11 +12,6 @@
 using namespace corvex;
 using namespace corvex::bridge;
 
-namespace {
-constexpr tresult kFalse = vst3::kResultFalse;
-constexpr tresult kOk = vst3::kResultOk;
-}  // namespace
-
 extern "C" {
 
 tresult BridgeEditControllerGetParameterInfo(uint64_t id, int32_t index, vst3::ParameterInfo* info) {

@@ -11,11 +11,6 @@
 using namespace corvex;
 using namespace corvex::bridge;
 
-namespace {
-constexpr tresult kFalse = vst3::kResultFalse;
-constexpr tresult kOk = vst3::kResultOk;
-}  // namespace
-
 extern "C" {
 
 tresult BridgeComponentGetBusInfo(uint64_t id, int32_t mediaType, int32_t direction, int32_t index,

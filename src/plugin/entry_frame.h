@@ -10,6 +10,10 @@
 
 namespace corvex::bridge {
 
+// The two results most entries give.
+inline constexpr ::vst3::tresult kOk = ::vst3::kResultOk;
+inline constexpr ::vst3::tresult kFalse = ::vst3::kResultFalse;
+
 // Runs `body(wrapper)` for a known id; `unknown` for an id naming no
 // component (or a module whose start-up failed), `onFault` when a fault
 // is stopped.
