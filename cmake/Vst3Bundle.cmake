@@ -63,9 +63,11 @@ function(corvex_add_vst3_bundle target)
 
   if(ARG_INSTALL)
     if(APPLE)
-      install(TARGETS ${target} LIBRARY DESTINATION "${CORVEX_VST3_DIR}" BUNDLE DESTINATION "${CORVEX_VST3_DIR}")
+      install(TARGETS ${target} LIBRARY DESTINATION "${CORVEX_VST3_DIR}" BUNDLE DESTINATION "${CORVEX_VST3_DIR}"
+        COMPONENT vst3)
     else()
-      install(TARGETS ${target} LIBRARY DESTINATION "${CORVEX_VST3_DIR}/${ARG_NAME}.vst3/Contents/x86_64-linux")
+      install(TARGETS ${target} LIBRARY DESTINATION "${CORVEX_VST3_DIR}/${ARG_NAME}.vst3/Contents/x86_64-linux"
+        COMPONENT vst3)
     endif()
   endif()
 endfunction()
