@@ -35,6 +35,7 @@ export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+mkdir -p build
 failed=()
 for b in "${builds[@]}"; do
   dir="build/ci-$b"
