@@ -41,12 +41,15 @@ for ((j = 1; j < $#; j++)); do
   out="$tmp/$j.txt"
   dir=${*:$((j + 1)):1}
   if cmp -s "$ref" "$out"; then continue; fi
-  line=$(awk 'NR == FNR { a[FNR] = $0; n = FNR; next }
-              { if (!(FNR in a) || a[FNR] != $0) { print FNR; found = 1; exit } }
-              END { if (!found) print n + 1 }' "$ref" "$out")
+  # The first differing line; if no line differs, the shorter output ends
+  # where the other goes on.
+  line=$(awk 'NR == FNR { a[FNR] = $0; next }
+              { m = FNR; if (!(FNR in a) || a[FNR] != $0) { print FNR; found = 1; exit } }
+              END { if (!found) print m + 1 }' "$ref" "$out")
+  show() { local text; text=$(sed -n "${line}p" "$1"); [[ -n "$text" ]] || text="(no line)"; echo "$text"; }
   echo "dsp-compare: FAIL: $1 and $dir differ first at line $line:" >&2
-  echo "  $1: $(sed -n "${line}p" "$ref")" >&2
-  echo "  $dir: $(sed -n "${line}p" "$out")" >&2
+  echo "  $1: $(show "$ref")" >&2
+  echo "  $dir: $(show "$out")" >&2
   status=1
 done
 if [[ $status -eq 0 ]]; then

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The whole test suite, as CI runs it:
-#   gcc Release (with benchmarks built), gcc Debug, clang Release,
-#   gcc Release with -march=x86-64-v3, AddressSanitizer+UndefinedBehaviorSanitizer,
-#   ThreadSanitizer; each in its own folder under build/ci-*, warnings as errors.
-# Then the cross-build checks: DSP output bit-identical across the first
-# four builds, and no fused multiply-add in the x86-64-v3 DSP objects.
+#   gcc Release (with benchmarks built), gcc Debug, clang Release, clang Debug
+#   (DSP only), gcc Release with -march=x86-64-v3, AddressSanitizer+
+#   UndefinedBehaviorSanitizer, ThreadSanitizer; each in its own folder under
+#   build/ci-*, warnings as errors.
+# Then the cross-build checks: DSP output bit-identical across the Release,
+# Debug, clang and x86-64-v3 builds, and no fused multiply-add in the
+# x86-64-v3 DSP code.
 #
 # Usage: scripts/test.sh [build-name ...]   (default: all)
 set -euo pipefail
@@ -14,7 +16,7 @@ root=$(pwd)
 bash scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-all=(gcc-release gcc-debug clang-release gcc-v3 asan tsan)
+all=(gcc-release gcc-debug clang-release clang-debug gcc-v3 asan tsan)
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=("${all[@]}")
 
@@ -23,6 +25,7 @@ configure_args() {
     gcc-release)   echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc" ;;
     gcc-debug)     echo "-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     clang-release) echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
+    clang-debug)   echo "-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     gcc-v3)        echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_MARCH=x86-64-v3 -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     asan)          echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_SANITIZE=address,undefined -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     tsan)          echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_SANITIZE=thread -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
@@ -36,6 +39,17 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 mkdir -p build
+# What each build makes and runs: everything, except the clang Debug build,
+# which exists for the DSP bit-identity check alone.
+targets() { case "$1" in clang-debug) echo "--target dsp_test dsp_dump" ;; *) echo "" ;; esac; }
+test_filter() { case "$1" in clang-debug) echo "-R ^dsp_" ;; *) echo "" ;; esac; }
+
+# The x86-64-v3 build runs only on a CPU that has all of x86-64-v3.
+v3_cpu=yes
+for flag in avx avx2 bmi1 bmi2 f16c fma abm movbe xsave; do
+  grep -qw "$flag" /proc/cpuinfo 2>/dev/null || v3_cpu=no
+done
+
 failed=()
 for b in "${builds[@]}"; do
   dir="build/ci-$b"
@@ -45,11 +59,17 @@ for b in "${builds[@]}"; do
   if ! cmake -S . -B "$dir" -DCORVEX_WERROR=ON $(configure_args "$b") >"$dir.configure.log" 2>&1; then
     cat "$dir.configure.log"; failed+=("$b (configure)"); continue
   fi
-  if ! cmake --build "$dir" -j"$jobs" >"$dir.build.log" 2>&1; then
+  # shellcheck disable=SC2046
+  if ! cmake --build "$dir" -j"$jobs" $(targets "$b") >"$dir.build.log" 2>&1; then
     grep -E 'error|Error' -A5 "$dir.build.log" | head -60; failed+=("$b (build)"); continue
   fi
+  if [ "$b" = gcc-v3 ] && [ "$v3_cpu" = no ]; then
+    echo "=== $b: this CPU lacks x86-64-v3: built and disassembled, not run"
+    continue
+  fi
   echo "=== $b: test"
-  if ! ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 600; then
+  # shellcheck disable=SC2046
+  if ! ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 600 $(test_filter "$b"); then
     failed+=("$b (tests)")
   fi
   echo "=== $b: done in $((SECONDS - start)) s"
@@ -57,12 +77,13 @@ done
 
 have() { for b in "${builds[@]}"; do [ "$b" = "$1" ] && return 0; done; return 1; }
 
-if have gcc-release && have gcc-debug && have clang-release && have gcc-v3 && [ -x scripts/dsp-compare.sh ]; then
-  echo "=== DSP output across builds"
-  bash scripts/dsp-compare.sh build/ci-gcc-release build/ci-gcc-debug build/ci-clang-release build/ci-gcc-v3 \
-    || failed+=("dsp-compare")
+if have gcc-release && have gcc-debug && have clang-release && have clang-debug; then
+  compare=(build/ci-gcc-release build/ci-gcc-debug build/ci-clang-release build/ci-clang-debug)
+  if have gcc-v3 && [ "$v3_cpu" = yes ]; then compare+=(build/ci-gcc-v3); fi
+  echo "=== DSP output across builds: ${compare[*]}"
+  bash scripts/dsp-compare.sh "${compare[@]}" || failed+=("dsp-compare")
 fi
-if have gcc-v3 && [ -x scripts/check-no-fma.sh ]; then
+if have gcc-v3; then
   echo "=== no fused multiply-add in the x86-64-v3 DSP objects"
   bash scripts/check-no-fma.sh build/ci-gcc-v3 || failed+=("check-no-fma")
 fi

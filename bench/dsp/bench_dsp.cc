@@ -112,8 +112,9 @@ class ratioReporter : public benchmark::ConsoleReporter {
       size_t a = name.find('/'), b = name.find('/', a + 1);
       std::string kernel = name.substr(a + 1, b - a - 1);
       int length = std::stoi(name.substr(b + 1));
+      // CPU time, as items_per_second above, so both tables agree.
       nsPerSample_[{length, kernel}] =
-          r.GetAdjustedRealTime() / static_cast<double>(length);  // time unit is ns
+          r.GetAdjustedCPUTime() / static_cast<double>(length);  // time unit is ns
     }
     ConsoleReporter::ReportRuns(runs);
   }

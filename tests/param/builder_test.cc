@@ -48,6 +48,41 @@ TEST(Builder, StepsChainAndStartAtDefault) {
   EXPECT_NEAR(p->DefaultValue, 0.54, 0.005);
 }
 
+// The effect's DC and damping parameters, in its call order: the normalized
+// defaults are exact, and the unassigned damping default shows its minimum
+// exactly (its formatter tells "unassigned" by that).
+TEST(Builder, EffectParametersHaveExactDefaults) {
+  struct Case {
+    const char* what;
+    double min, max, plainDefault, factor;
+    double normalizedDefault;
+  };
+  const Case cases[] = {
+      {"DC", 1, 100, 12, 100, std::log1p(100 * (11.0 / 99.0)) / std::log1p(100.0)},
+      {"damping unassigned", 10, 16, 10, 2, 0.0},
+      {"damping", 10, 16, 12, 2, std::log1p(2.0 / 3.0) / std::log1p(2.0)},
+  };
+  for (const Case& c : cases) {
+    double shown = kNaN;
+    auto [p, err] = New(1, "Freq")
+                        .ShortName("F")
+                        .Range(c.min, c.max)
+                        .Default(c.plainDefault)
+                        .Logarithmic(c.factor)
+                        .Unit("Hz")
+                        .Formatter([&shown](double plain) { shown = plain; return std::string(); },
+                                   nullptr)
+                        .TryBuild();
+    ASSERT_FALSE(err) << c.what << ": " << err.Message();
+    EXPECT_EQ(p->DefaultValue, c.normalizedDefault) << c.what;
+    EXPECT_EQ(p->GetNormalized(), c.normalizedDefault) << c.what;
+    p->FormatValue(0);
+    EXPECT_EQ(shown, c.min) << c.what;
+    p->FormatValue(1);
+    EXPECT_EQ(shown, c.max) << c.what;
+  }
+}
+
 TEST(Builder, ErrorsJoinInCallOrderThenValidation) {
   auto [p, err] = New(1, "").Steps(-1).Logarithmic(0).TryBuild();
   ASSERT_TRUE(p);

@@ -52,7 +52,7 @@ TEST(Choice, FormatFallsBackToIndexThenUnknown) {
 TEST(Choice, ParsesNamesAndAliases) {
   auto p = offOn();
   struct Case {
-    std::string text;
+    const char* text;  // not std::string: g++ 12 with -fsanitize=thread warns falsely
     double normalized;  // < 0: ErrUnknownOption
   };
   const Case cases[] = {
@@ -93,7 +93,7 @@ TEST(Choice, MatchingUsesUnicodeSimpleCaseFolding) {
                    {4, "Town", {"istanbul"}}})
                .Build();
   struct Case {
-    std::string text;
+    const char* text;
     double plain;  // < 0: no match
   };
   const Case cases[] = {

@@ -83,7 +83,7 @@ TEST(Concurrency, ReadersWhileRegistering) {
   std::vector<ParameterPtr> params;
   for (uint32_t id = 0; id < 200; ++id) {
     params.push_back(New(id, "P").Build());
-    ASSERT_FALSE(registry.Add(params.back()));
+    EXPECT_FALSE(registry.Add(params.back()));  // no ASSERT: the reader must still be joined
   }
   done.store(true);
   reader.join();
