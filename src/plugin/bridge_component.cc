@@ -62,8 +62,9 @@ tresult BridgeComponentSetActive(uint64_t id, bool state) {
 tresult BridgeAudioGetBusArrangement(uint64_t id, int32_t direction, int32_t index, uint64_t* arrangement) {
   return componentEntry("BridgeAudioGetBusArrangement", id, kFalse, kFalse, [&](componentWrapper& w) -> tresult {
     Result<uint64_t> r = w.component->GetBusArrangement(direction, index);
-    if (r.err) return kFalse;
-    if (arrangement) *arrangement = r.value;
+    // kResultOk promises the mask was stored: without a place for it, refuse.
+    if (r.err || arrangement == nullptr) return kFalse;
+    *arrangement = r.value;
     return kOk;
   });
 }

@@ -41,12 +41,17 @@ tresult BridgeAudioSetBusArrangements(uint64_t id, uint64_t* inputs, int32_t num
 }
 
 tresult BridgeAudioSetupProcessing(uint64_t id, vst3::ProcessSetup* setup) {
-  return componentEntry("BridgeAudioSetupProcessing", id, kFalse, kFalse, [&](componentWrapper& w) -> tresult {
-    if (setup == nullptr) return kFalse;
-    ProcessSetupRecord record{setup->processMode, setup->symbolicSampleSize, setup->maxSamplesPerBlock,
-                              setup->sampleRate};
-    return toResult(w.component->SetupProcessing(record));
-  });
+  tresult result =
+      componentEntry("BridgeAudioSetupProcessing", id, kFalse, kFalse, [&](componentWrapper& w) -> tresult {
+        if (setup == nullptr) return kFalse;
+        ProcessSetupRecord record{setup->processMode, setup->symbolicSampleSize, setup->maxSamplesPerBlock,
+                                  setup->sampleRate};
+        return toResult(w.component->SetupProcessing(record));
+      });
+  // The replaced context goes as soon as no process call can hold it, not
+  // only at the next instance creation or release.
+  reclaim();
+  return result;
 }
 
 }  // extern "C"

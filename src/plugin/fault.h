@@ -11,8 +11,6 @@
 // happens, not in the handler after unwinding.
 #pragma once
 
-#include <cxxabi.h>
-
 #include <exception>
 #include <string>
 
@@ -39,9 +37,11 @@ void logCurrentFault(const char* entry) noexcept;
 
 // True inside a catch-all handler when what unwinds is not a C++ exception:
 // thread cancellation (abi::__forced_unwind) or a foreign unwind. Those must
-// pass on. (Testing the type avoids binding a reference to the cancellation
-// object, which has no storage.)
-inline bool unwindingForeign() { return ::abi::__cxa_current_exception_type() == nullptr; }
+// pass on. The runtime hands out no exception_ptr for them; that test reads
+// only the unwind header itself. (Catching abi::__forced_unwind& binds a
+// reference to no object, and the caught-exception type of a foreign unwind
+// is read from memory that is not the runtime's.)
+inline bool unwindingForeign() { return std::current_exception() == nullptr; }
 
 // Runs `body`; a fault is logged and `onFault` returned instead.
 template <class R, class Body>

@@ -171,6 +171,13 @@ TEST_F(Scripted, FaultsAreContainedWithTheirEntrysResult) {
     // that take it still run (a second SetActive fault would show up here as
     // a hang, not a failure).
     StderrCapture again;
+    if (std::string(c.op) == "Initialize") {
+      // setupProcessing holds the lock across the processor's Initialize.
+      ProcessSetup setup{kRealtime, kSample32, 64, 44100.0};
+      EXPECT_EQ(f.audio->vtbl->setupProcessing(f.audio, &setup), kResultFalse);
+      EXPECT_EQ(again.take().rfind("corvex: panic in BridgeAudioSetupProcessing: testplug: fault in Initialize\n", 0),
+                0u);
+    }
     f.c()->vtbl->setActive(f.component, 0);
     f.c()->vtbl->terminate(f.component);
     again.take();

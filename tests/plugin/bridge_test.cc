@@ -12,6 +12,8 @@
 #include "fake_component.h"
 #include "framework/plugin/class_table.h"
 #include "plugin/bridge.h"
+#include "plugin/component_impl.h"
+#include "vst3/abi/audio_processor.h"
 #include "plugin/fault.h"
 #include "plugin/handle_table.h"
 #include "plugin/reclaim.h"
@@ -160,6 +162,10 @@ TEST(Bridge, KnownIdsReachTheComponent) {
   EXPECT_EQ(BridgeEditControllerGetParameterCount(id), 2);
   EXPECT_EQ(BridgeEditControllerNormalizedParamToPlain(id, 0, 0.25), 0.5);
   EXPECT_EQ(BridgeEditControllerGetParamNormalized(id, 0), 0.25);
+  uint64_t arrangement = 0;
+  EXPECT_EQ(BridgeAudioGetBusArrangement(id, 1, 0, &arrangement), 0);
+  EXPECT_EQ(arrangement, 3u);
+  EXPECT_EQ(BridgeAudioGetBusArrangement(id, 1, 0, nullptr), 1) << "no place to store the mask";
   EXPECT_EQ(BridgeComponentSetActive(id, true), 0);
   fake->setActive = [](bool) { return Error::New("refused"); };
   EXPECT_EQ(BridgeComponentSetActive(id, false), 1) << "an error becomes kResultFalse";
@@ -186,11 +192,6 @@ TEST(Bridge, FaultsAreContainedWithOneMessageAndTheOnFaultResult) {
 }
 
 TEST(Bridge, ThreadCancellationPassesTheGuard) {
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer's own stack bookkeeping misreads the rethrow on a
-  // cancelled thread (a runtime false positive); the other builds run this.
-  GTEST_SKIP() << "not under AddressSanitizer";
-#endif
   FakeComponent* fake = nullptr;
   const uint64_t id = registerFake(&fake);
   fake->setActive = [](bool) -> Error {
@@ -250,11 +251,42 @@ TEST(Bridge, AReaderKeepsAReleasedComponentAlive) {
   EXPECT_EQ(destroyed.load(), 1);
 }
 
+TEST(Reclaim, MoreOpenSectionsThanSlotsStillHoldBackEveryFree) {
+  // More readers than the fixed slots: the overflow ones are only counted,
+  // so nothing at all may be freed while any of them is open.
+  bridge::reclaim();
+  int freed = 0;
+  {
+    std::vector<std::unique_ptr<bridge::ReadSection>> sections;
+    for (int i = 0; i < 100; ++i) sections.push_back(std::make_unique<bridge::ReadSection>());
+    bridge::retire([&] { ++freed; });
+    EXPECT_EQ(bridge::reclaim(), 0u);
+    sections.resize(10);  // every overflow reader leaves; ten slot holders stay
+    EXPECT_EQ(bridge::reclaim(), 0u) << "older sections in slots still open";
+  }
+  EXPECT_EQ(bridge::reclaim(), 1u);
+  EXPECT_EQ(freed, 1);
+}
+
 TEST(Bridge, ProcessLookupAllocatesNothing) {
   const uint64_t id = registerFake();
   corvex::testing::AllocationCounter allocations;
   for (int i = 0; i < 1000; ++i) BridgeAudioProcess(id, nullptr);
   EXPECT_EQ(allocations.count(), 0);
+  BridgeReleaseComponent(id);
+}
+
+TEST(Bridge, AReplacedProcessContextIsFreedBySetupItself) {
+  auto wrapper = std::make_shared<bridge::componentWrapper>();
+  wrapper->component = std::make_unique<bridge::componentImpl>(std::make_unique<NullProcessor>());
+  const uint64_t id = bridge::registerComponent(wrapper);
+  bridge::reclaim();
+  vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 256, 48000.0};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(BridgeAudioSetupProcessing(id, &setup), 0);
+    EXPECT_EQ(bridge::pendingRetired(), 0u) << "setup " << i;
+  }
+  wrapper.reset();
   BridgeReleaseComponent(id);
 }
 
