@@ -74,6 +74,7 @@ class ScriptedProcessor : public Processor,
   ScriptedProcessor()
       : fault_(env("CORVEX_TESTPLUG_FAULT")),
         fail_(env("CORVEX_TESTPLUG_FAIL")),
+        notify_(env("CORVEX_TESTPLUG_NOTIFY")),
         latency_(std::atoi(env("CORVEX_TESTPLUG_LATENCY").c_str())),
         buses_(layout(env("CORVEX_TESTPLUG_LAYOUT"))) {
     std::string trace = env("CORVEX_TESTPLUG_TRACE");
@@ -125,11 +126,12 @@ class ScriptedProcessor : public Processor,
   Error act(const char* op, const std::string& args) {
     record(std::string("call ") + op + args);
     step(op);
+    if (notify_ == op && notifier_) notifier_();  // "the latency changed"
     if (fail_ == op) return Error::New(std::string("testplug: ") + op + " refused");
     return Error();
   }
 
-  std::string fault_, fail_;
+  std::string fault_, fail_, notify_;
   int32_t latency_;
   std::unique_ptr<corvex::bus::Configuration> buses_;
   corvex::param::Registry registry_;

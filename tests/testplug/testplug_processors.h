@@ -10,6 +10,7 @@
 //                           GetLatencySamples, SetProcessing, CreateProcessor)
 //   CORVEX_TESTPLUG_FAIL    operation that returns an error (Initialize,
 //                           SetActive, Terminate, SetProcessing)
+//   CORVEX_TESTPLUG_NOTIFY  operation that calls the latency-change notifier
 //   CORVEX_TESTPLUG_LATENCY latency in samples (may be negative)
 //   CORVEX_TESTPLUG_LAYOUT  stereo (default), mono, sidechain, events, none,
 //                           long-name, surrogate-name
