@@ -1,7 +1,6 @@
 // Component, audio-processor, edit-controller, MIDI-mapping and program
 // entries: resolve the handle id and call the framework component.
 #include "base/format.h"
-#include "framework/plugin/startup_state.h"
 #include "plugin/bridge.h"
 #include "plugin/entry_frame.h"
 #include "plugin/component_handler.h"
