@@ -1,5 +1,6 @@
 // Edit-controller, MIDI-mapping, factory-program, state and plug-view
 // entries.
+#include <cstring>
 #include <mutex>
 
 #include "base/utf16.h"
@@ -112,8 +113,10 @@ int32_t BridgeFactoryProgramListCount(uint64_t id) {
 
 tresult BridgeFactoryProgramListInfo(uint64_t id, vst3::ProgramListInfo* info) {
   return componentEntry("BridgeFactoryProgramListInfo", id, kFalse, kFalse, [&](componentWrapper& w) -> tresult {
+    if (info == nullptr) return kFalse;
     Result<ProgramListRecord> r = w.component->FactoryProgramListInfo();
-    if (r.err || info == nullptr) return kFalse;
+    if (r.err) return kFalse;
+    std::memset(info, 0, sizeof *info);
     info->id = r.value.id;
     putUTF16(info->name, r.value.name);
     info->programCount = r.value.programCount;
@@ -123,8 +126,9 @@ tresult BridgeFactoryProgramListInfo(uint64_t id, vst3::ProgramListInfo* info) {
 
 tresult BridgeFactoryProgramName(uint64_t id, int32_t listId, int32_t index, char16_t* string128) {
   return componentEntry("BridgeFactoryProgramName", id, kFalse, kFalse, [&](componentWrapper& w) -> tresult {
+    if (string128 == nullptr) return kFalse;
     Result<std::string> r = w.component->FactoryProgramName(listId, index);
-    if (r.err || string128 == nullptr) return kFalse;
+    if (r.err) return kFalse;
     putUTF16(string128, 128, r.value);
     return kOk;
   });

@@ -71,6 +71,9 @@ double componentImpl::GetParamNormalized(uint32_t id) {
 
 Error componentImpl::SetParamNormalized(uint32_t id, double value) {
   TraceHostCall("IEditController.setParamNormalized", id, 0, 0, value);
+  // The program-change parameter selects a program; the processor's
+  // controller hook does not hear of it.
+  if (programs_ && id == programs_->list().ParameterID) return programs_->selectFromController(value);
   param::Parameter* p = registry_ ? registry_->Get(id) : nullptr;
   if (p == nullptr) return invalidArgument();
   if (!std::isfinite(value)) return Error();
@@ -99,13 +102,20 @@ Result<uint32_t> componentImpl::GetMIDIControllerAssignment(int32_t busIndex, in
   return {a.id, Error()};
 }
 
-// Factory programs arrive with the program work: no list is attached yet.
-int32_t componentImpl::FactoryProgramListCount() { return 0; }
+// Factory programs: one list or none, fixed at instance creation.
+int32_t componentImpl::FactoryProgramListCount() { return programs_ ? 1 : 0; }
+
 Result<ProgramListRecord> componentImpl::FactoryProgramListInfo() {
-  return {{}, vst3::MakeError(vst3::ErrInvalidArgument)};
+  if (!programs_) return {{}, invalidArgument()};
+  const plugin::FactoryProgramList& list = programs_->list();
+  return {{list.ID, list.Name, programs_->programCount()}, Error()};
 }
-Result<std::string> componentImpl::FactoryProgramName(int32_t, int32_t) {
-  return {{}, vst3::MakeError(vst3::ErrInvalidArgument)};
+
+Result<std::string> componentImpl::FactoryProgramName(int32_t listId, int32_t index) {
+  if (!programs_) return {{}, invalidArgument()};
+  const plugin::FactoryProgramList& list = programs_->list();
+  if (listId != list.ID || index < 0 || index >= programs_->programCount()) return {{}, invalidArgument()};
+  return {list.Names[static_cast<size_t>(index)], Error()};
 }
 
 }  // namespace corvex::bridge

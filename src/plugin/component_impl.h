@@ -22,6 +22,7 @@
 #include "framework/plugin/processor.h"
 #include "framework/process/context.h"
 #include "plugin/component.h"
+#include "plugin/factory_programs.h"
 
 namespace vst3 {
 struct AudioBusBuffers;
@@ -41,6 +42,10 @@ class componentImpl final : public Component {
   plugin::Processor* processor() const { return processor_.get(); }
   void setWrapper(componentWrapper* wrapper) { wrapper_ = wrapper; }
   componentWrapper* wrapper() const { return wrapper_; }
+  // Attached by instance creation before the component is registered, so
+  // every host call sees the same answer. Null without factory programs.
+  void setPrograms(std::unique_ptr<factoryPrograms> programs) { programs_ = std::move(programs); }
+  factoryPrograms* programs() const { return programs_.get(); }
 
   // Lifecycle [main thread]
   Error Initialize(void* hostContext) override;
@@ -106,6 +111,7 @@ class componentImpl final : public Component {
                 int32_t hostCount, const ::vst3::AudioBusBuffers* hostBuses, int64_t length);
 
   std::unique_ptr<plugin::Processor> processor_;
+  std::unique_ptr<factoryPrograms> programs_;  // calls into processor_: declared after it, freed before it
   plugin::HostCallObserver* hostCallObserver_ = nullptr;
   param::Registry* registry_ = nullptr;
 

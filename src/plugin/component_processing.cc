@@ -75,7 +75,11 @@ Error componentImpl::SetProcessing(bool state) {
   if (auto* p = plugin::capability<plugin::ProcessingStateProcessor>(processor_.get())) {
     if (Error err = p->SetProcessing(state)) return err;
   }
+  // The program mark brackets the processing flag: whenever process may
+  // run, a controller's program choice is only recorded.
+  if (state && programs_) programs_->markProcessing();
   processing_.exchange(state);
+  if (!state && programs_) programs_->clearProcessing();
   return Error();
 }
 

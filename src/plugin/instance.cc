@@ -1,8 +1,10 @@
 #include "plugin/instance.h"
 
+#include "base/format.h"
 #include "plugin/abi/component_object.h"
 #include "plugin/component_handler.h"
 #include "plugin/component_impl.h"
+#include "plugin/factory_programs.h"
 #include "plugin/handle_table.h"
 
 namespace corvex::bridge {
@@ -13,6 +15,15 @@ void* createInstance(const plugin::factoryClass& entry) {
   plugin::Processor* raw = processor.get();
   auto component = std::make_unique<componentImpl>(std::move(processor));
   componentImpl* impl = component.get();
+  if (auto* provider = plugin::capability<plugin::FactoryProgramProvider>(raw)) {
+    auto [programs, err] = newFactoryPrograms(*provider, raw->GetParameters());
+    if (err) {
+      // Nothing is registered yet: the processor goes without further calls.
+      logLine(Sprintf("corvex: %v\n", err));
+      return nullptr;
+    }
+    impl->setPrograms(std::move(programs));
+  }
 
   auto wrapper = std::make_shared<componentWrapper>();
   wrapper->component = std::move(component);

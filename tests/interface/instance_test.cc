@@ -15,7 +15,7 @@ const char* const kEditions[5] = {"Coilwarm (Oct 2011 x86)", "Coilwarm (Oct 2011
                                   "Coilwarm (Retained x64)", "Coilwarm (Isolating Transformer)"};
 
 // What every face of a Coilwarm instance answers for each identifier.
-enum class Answer { ComponentFace, AudioFace, ControllerFace, None };
+enum class Answer { ComponentFace, AudioFace, ControllerFace, UnitInfoFace, None };
 
 TEST(CoilwarmInstance, EveryFaceAnswersEveryIdentifierAlike) {
   BundleFixture bundle(COILWARM_BUNDLE);
@@ -30,6 +30,7 @@ TEST(CoilwarmInstance, EveryFaceAnswersEveryIdentifierAlike) {
       {"IComponent", &kIComponentIID, Answer::ComponentFace},
       {"IAudioProcessor", &kIAudioProcessorIID, Answer::AudioFace},
       {"IEditController", &kIEditControllerIID, Answer::ControllerFace},
+      {"IUnitInfo", &kIUnitInfoIID, Answer::UnitInfoFace},  // every edition has factory programs
       {"IMidiMapping", &kIMidiMappingIID, Answer::None},
       {"IConnectionPoint", &kIConnectionPointIID, Answer::None},
       {"IProcessContextRequirements", &kIProcessContextRequirementsIID, Answer::None},
@@ -42,7 +43,9 @@ TEST(CoilwarmInstance, EveryFaceAnswersEveryIdentifierAlike) {
     SCOPED_TRACE(edition);
     Faces f = bundle.create(bundle.classNamed(edition));
     ASSERT_NE(f.component, nullptr);
-    for (void* face : {f.component, static_cast<void*>(f.audio), static_cast<void*>(f.controller)}) {
+    void* units = nullptr;
+    ASSERT_EQ(queryInterface(f.component, kIUnitInfoIID, &units), kResultOk);
+    for (void* face : {f.component, static_cast<void*>(f.audio), static_cast<void*>(f.controller), units}) {
       for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         void* out = reinterpret_cast<void*>(1);
@@ -51,6 +54,7 @@ TEST(CoilwarmInstance, EveryFaceAnswersEveryIdentifierAlike) {
           case Answer::ComponentFace: EXPECT_EQ(out, f.component); break;
           case Answer::AudioFace: EXPECT_EQ(out, f.audio); break;
           case Answer::ControllerFace: EXPECT_EQ(out, f.controller); break;
+          case Answer::UnitInfoFace: EXPECT_EQ(out, units); break;
           case Answer::None:
             EXPECT_EQ(r, kNoInterface);
             EXPECT_EQ(out, nullptr);
@@ -62,6 +66,7 @@ TEST(CoilwarmInstance, EveryFaceAnswersEveryIdentifierAlike) {
       EXPECT_EQ(static_cast<FUnknown*>(face)->vtbl->queryInterface(face, kIComponentIID.bytes, nullptr),
                 kInvalidArgument);
     }
+    release(units);
     EXPECT_EQ(BundleFixture::release(f), 0u);
   }
 }

@@ -1,33 +1,132 @@
 #include "processor.h"
 
-#include "framework/bus/configuration.h"
+#include <bit>
+#include <cmath>
+#include <stdexcept>
+
+#include "base/format.h"
+#include "display_digits.h"
+#include "framework/param/builder.h"
+#include "framework/process/context.h"
+#include "vst3/errors.h"
 
 namespace coilwarm {
 
 namespace {
 
-// Until the signal engine and parameters arrive, a processor with its
-// stereo buses that passes nothing and has no parameters.
-class processor final : public corvex::plugin::Processor {
- public:
-  explicit processor(const specification& spec) : spec_(spec), buses_(corvex::bus::Stereo()) {}
-  corvex::bus::Configuration* GetBuses() override { return buses_.get(); }
-  int32_t GetLatencySamples() override { return 0; }
-  corvex::param::Registry* GetParameters() override { return nullptr; }
-  int32_t GetTailSamples() override { return 0; }
-  corvex::Error Initialize(double, int32_t) override { return corvex::Error(); }
-  void ProcessAudio(corvex::process::Context&) override {}
-  corvex::Error SetActive(bool) override { return corvex::Error(); }
+constexpr double kMaxFloat = 3.4028234663852886e38;  // largest finite single-precision value
+constexpr uint8_t kStateVersion = 1;
+constexpr uint8_t kRetainedX64 = 3;  // the edition whose DC display is rounded first
 
- private:
-  [[maybe_unused]] specification spec_;  // the edition row the signal engine will read
-  std::unique_ptr<corvex::bus::Configuration> buses_;
-};
+const specification& editionRow(uint8_t number) {
+  if (number >= kEditionCount) throw std::out_of_range("coilwarm: no edition " + std::to_string(number));
+  return editions[number];
+}
+
+void mustAdd(corvex::param::Registry& registry, const corvex::param::ParameterPtr& p) {
+  if (corvex::Error err = registry.Add(p)) throw std::logic_error("coilwarm: " + err.Message());
+}
 
 }  // namespace
 
-std::unique_ptr<corvex::plugin::Processor> newProcessor(uint8_t number) {
-  return std::make_unique<processor>(editions[number]);
+processor::processor(uint8_t number) : buses_(corvex::bus::Stereo()), spec_(editionRow(number)) {
+  const bool roundDC = number == kRetainedX64;
+  auto formatDC = [roundDC](double x) {
+    if (roundDC) x = roundHalfEven(x * 10000.0) / 10000.0;
+    return displayDigits(4, x);
+  };
+  // The builder reports nothing for these fixed descriptions; its report
+  // is not acted on.
+  dc_ = corvex::param::New(kDCParameterID, "DC Filter Freq.")
+            .ShortName("DC Frq.")
+            .Range(1, 100)
+            .Default(12)
+            .Logarithmic(100)
+            .Unit("Hz")
+            .Formatter(formatDC, nullptr)
+            .TryBuild()
+            .first;
+  mustAdd(parameters_, dc_);
+  if (spec_.exposesDamping) {
+    // The formatter refers to this processor, which owns the registry and
+    // so every use of the parameter.
+    damping_ = corvex::param::New(kDampingParameterID, "Damping Freq,")
+                   .ShortName("Damping")
+                   .Range(10, 16)
+                   .Default(spec_.unassignedDamp ? 10 : 12)
+                   .Logarithmic(2)
+                   .Unit("kHz")
+                   .Formatter([this](double x) { return formatDamping(x); }, nullptr)
+                   .TryBuild()
+                   .first;
+    mustAdd(parameters_, damping_);
+  }
 }
+
+std::string processor::formatDamping(double x) const {
+  // An unassigned damping control shows 0 at its minimum until first touched.
+  if (spec_.unassignedDamp && x == damping_->Min && !dampEdited_.load()) return "0";
+  return displayDigits(3, x);
+}
+
+void processor::markDampingEdit(uint32_t id) {
+  if (spec_.unassignedDamp && id == kDampingParameterID) dampEdited_.store(true);
+}
+
+corvex::Error processor::Initialize(double sampleRate, int32_t /*maxBlockSize: not used*/) {
+  // Negative rates are refused before the narrowing, which would be
+  // undefined below the float range; they could never round above 0.
+  if (std::isnan(sampleRate) || sampleRate > kMaxFloat || !(sampleRate > 0.0) ||
+      !(static_cast<float>(sampleRate) > 0.0f)) {
+    return corvex::Errorf("Coilwarm: invalid sample rate %g", sampleRate);
+  }
+  const double rate = static_cast<double>(static_cast<float>(sampleRate));
+  // The transformer engine is built here for `rate` and `spec_` once it
+  // exists; until then only the rate it would run at is published.
+  engineRateBits_.store(std::bit_cast<uint64_t>(rate));
+  return corvex::Error();
+}
+
+std::optional<double> processor::engineRate() const {
+  const uint64_t bits = engineRateBits_.load();
+  if (bits == 0) return std::nullopt;
+  return std::bit_cast<double>(bits);
+}
+
+void processor::ProcessAudio(corvex::process::Context& context) {
+  // Without an engine the output is silence. Until the transformer engine
+  // exists there is never one to run, so every block is silent, also after
+  // a successful Initialize.
+  context.Clear();
+}
+
+corvex::Error processor::SaveCustomState(corvex::plugin::ByteWriter& writer) {
+  const uint8_t bytes[2] = {kStateVersion, static_cast<uint8_t>(dampEdited_.load() ? 1 : 0)};
+  size_t put = 0;
+  if (corvex::Error err = writer.Write(bytes, sizeof bytes, put)) return err;
+  if (put < sizeof bytes) return corvex::vst3::MakeError(corvex::vst3::ErrShortWrite);
+  return corvex::Error();
+}
+
+corvex::Error processor::LoadCustomState(corvex::plugin::ByteReader& reader) {
+  uint8_t bytes[2] = {};
+  if (corvex::Error err = corvex::plugin::ReadFull(reader, bytes, sizeof bytes)) return err;
+  const bool validFlag = bytes[1] == 0 || (bytes[1] == 1 && spec_.unassignedDamp);
+  if (bytes[0] != kStateVersion || !validFlag) return corvex::Error::New(kInvalidDampingState);
+  dampEdited_.store(bytes[1] == 1);
+  return corvex::Error();
+}
+
+corvex::plugin::FactoryProgramList processor::FactoryPrograms() {
+  corvex::plugin::FactoryProgramList list;
+  list.ID = 0;
+  list.Name = "Factory Programs";
+  list.ParameterID = spec_.exposesDamping ? 2 : 1;
+  list.Names = {"Default"};
+  list.DefaultIndex = 0;
+  return list;
+}
+
+std::unique_ptr<processor> newProcessor(uint8_t number) { return std::make_unique<processor>(number); }
 
 }  // namespace coilwarm

@@ -267,7 +267,7 @@ uint32_t programs_release(void* self) { return releaseObject(units(self)); }
 int32_t programs_unit_count(void*) { return 1; }
 vst3::tresult programs_unit_info(void* self, int32_t unitIndex, vst3::UnitInfo* info) {
   if (unitIndex != 0 || info == nullptr) return vst3::kInvalidArgument;
-  vst3::ProgramListInfo list;
+  vst3::ProgramListInfo list{};
   vst3::tresult result = BridgeFactoryProgramListInfo(unitHandle(self), &list);
   if (result != vst3::kResultOk) return result;
   std::memset(info, 0, sizeof *info);

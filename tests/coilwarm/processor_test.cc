@@ -1,0 +1,393 @@
+// The Coilwarm processor of each edition: parameters and their display
+// text, buses, program list, damping edits, custom state and Initialize.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "base/format.h"
+#include "framework/bus/configuration.h"
+#include "framework/param/registry.h"
+#include "framework/process/context.h"
+#include "processor.h"
+#include "vst3/errors.h"
+
+namespace {
+
+using corvex::Error;
+using corvex::param::Parameter;
+using coilwarm::newProcessor;
+
+constexpr int kEditions = 5;
+
+// log1p(f * t) / log1p(f), t the linear position of the default: the
+// normalization's own order of operations.
+double logNormalized(double factor, double min, double max, double plain) {
+  return std::log1p(factor * ((plain - min) / (max - min))) / std::log1p(factor);
+}
+
+TEST(CoilwarmParameters, EachEditionRegistersItsParameters) {
+  const struct {
+    int32_t count;
+    double dampingDefault;  // normalized; NaN without damping
+    uint32_t programParameter;
+  } cases[kEditions] = {
+      {1, NAN, 1},
+      {1, NAN, 1},
+      {2, 0.0, 2},                                   // 10 kHz, the minimum
+      {2, 0.0, 2},
+      {2, logNormalized(2, 10, 16, 12), 2},          // 12 kHz
+  };
+  for (uint8_t e = 0; e < kEditions; ++e) {
+    SCOPED_TRACE(static_cast<int>(e));
+    auto p = newProcessor(e);
+    corvex::param::Registry* reg = p->GetParameters();
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg, p->GetParameters()) << "the same registry every time";
+    ASSERT_EQ(reg->Count(), cases[e].count);
+
+    Parameter* dc = reg->GetByIndex(0);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(dc->ID, 0u);
+    EXPECT_EQ(dc->Name, "DC Filter Freq.");
+    EXPECT_EQ(dc->ShortName, "DC Frq.");
+    EXPECT_EQ(dc->Unit, "Hz");
+    EXPECT_EQ(dc->Min, 1.0);
+    EXPECT_EQ(dc->Max, 100.0);
+    EXPECT_EQ(dc->StepCount, 0);
+    EXPECT_EQ(dc->Flags, 1u);
+    EXPECT_EQ(dc->LogarithmicFactor(), 100.0);
+    EXPECT_EQ(dc->DefaultValue, logNormalized(100, 1, 100, 12));
+    EXPECT_NEAR(dc->DefaultValue, std::log1p(100.0 * 11.0 / 99.0) / std::log1p(100.0), 1e-15);
+    EXPECT_NEAR(dc->DefaultValue, 0.54, 0.005);
+    EXPECT_EQ(dc->GetNormalized(), dc->DefaultValue) << "starts at the default";
+
+    Parameter* damping = reg->Get(1);
+    EXPECT_EQ(damping != nullptr, p->spec().exposesDamping);
+    if (damping != nullptr) {
+      EXPECT_EQ(reg->GetByIndex(1), damping) << "registered after DC";
+      EXPECT_EQ(damping->Name, "Damping Freq,");
+      EXPECT_EQ(damping->ShortName, "Damping");
+      EXPECT_EQ(damping->Unit, "kHz");
+      EXPECT_EQ(damping->Min, 10.0);
+      EXPECT_EQ(damping->Max, 16.0);
+      EXPECT_EQ(damping->StepCount, 0);
+      EXPECT_EQ(damping->Flags, 1u);
+      EXPECT_EQ(damping->LogarithmicFactor(), 2.0);
+      EXPECT_EQ(damping->DefaultValue, cases[e].dampingDefault);
+      EXPECT_EQ(damping->GetNormalized(), damping->DefaultValue);
+    }
+
+    corvex::plugin::FactoryProgramList list = p->FactoryPrograms();
+    EXPECT_EQ(list.ID, 0);
+    EXPECT_EQ(list.Name, "Factory Programs");
+    EXPECT_EQ(list.ParameterID, cases[e].programParameter);
+    EXPECT_EQ(list.Names, std::vector<std::string>{"Default"});
+    EXPECT_EQ(list.DefaultIndex, 0);
+  }
+  EXPECT_NEAR(logNormalized(2, 10, 16, 12), std::log1p(2.0 / 3.0) / std::log1p(2.0), 1e-15);
+}
+
+TEST(CoilwarmParameters, EditionNumberAboveFourIsAProgrammingFault) {
+  EXPECT_ANY_THROW(newProcessor(5));
+}
+
+TEST(CoilwarmParameters, DCDisplay) {
+  // 0.0001 lies just above 1.00045 Hz: rounded to ten-thousandths first
+  // (edition 3 only) it becomes 1.0005, whose half then rounds away to 1.001.
+  const struct {
+    double normalized;
+    const char* text;
+    const char* retainedX64;
+  } cases[] = {
+      {0.0, "1", "1"},
+      {1.0, "100", "100"},
+      {0.0001, "1", "1.001"},
+  };
+  for (uint8_t e = 0; e < kEditions; ++e) {
+    SCOPED_TRACE(static_cast<int>(e));
+    auto p = newProcessor(e);
+    Parameter* dc = p->GetParameters()->Get(0);
+    EXPECT_EQ(dc->FormatValue(dc->DefaultValue), "12");
+    for (const auto& c : cases) {
+      EXPECT_EQ(dc->FormatValue(c.normalized), e == 3 ? c.retainedX64 : c.text) << c.normalized;
+    }
+  }
+}
+
+TEST(CoilwarmParameters, UnassignedDampingShowsZeroUntilEdited) {
+  enum Edit { None, ControllerDamping, AutomationDamping, ControllerDC, AutomationDC };
+  const struct {
+    uint8_t edition;
+    Edit edit;
+    const char* atMinimum;
+    bool edited;
+  } cases[] = {
+      {2, None, "0", false},
+      {3, None, "0", false},
+      {4, None, "10", false},
+      {2, ControllerDamping, "10", true},
+      {3, AutomationDamping, "10", true},
+      {2, ControllerDC, "0", false},
+      {3, AutomationDC, "0", false},
+      {4, ControllerDamping, "10", false},  // assigned from the start: nothing to mark
+      {4, AutomationDamping, "10", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "edition " << int(c.edition) << " edit " << c.edit);
+    auto p = newProcessor(c.edition);
+    switch (c.edit) {
+      case None: break;
+      case ControllerDamping: p->ControllerParameterChanged(1, 0.7); break;
+      case AutomationDamping: p->AutomationParameterChanged(1, NAN); break;  // the value is not used
+      case ControllerDC: p->ControllerParameterChanged(0, 0.0); break;
+      case AutomationDC: p->AutomationParameterChanged(0, 0.0); break;
+    }
+    Parameter* damping = p->GetParameters()->Get(1);
+    EXPECT_EQ(damping->FormatValue(0.0), c.atMinimum);
+    EXPECT_EQ(p->dampingEdited(), c.edited);
+    // Away from the minimum the text is always the three-digit one.
+    EXPECT_EQ(damping->FormatValue(1.0), "16");
+    EXPECT_EQ(damping->FormatValue(damping->Normalize(12.5)), "12.5");
+  }
+  auto p = newProcessor(4);
+  EXPECT_EQ(p->GetParameters()->Get(1)->FormatValue(p->GetParameters()->Get(1)->DefaultValue), "12");
+  // Editions without damping ignore ID 1 (their program parameter's ID).
+  auto plain = newProcessor(0);
+  plain->ControllerParameterChanged(1, 0.5);
+  EXPECT_FALSE(plain->dampingEdited());
+}
+
+TEST(CoilwarmBuses, OneStereoInputAndOutput) {
+  using corvex::bus::Direction;
+  using corvex::bus::MediaType;
+  for (uint8_t e = 0; e < kEditions; ++e) {
+    auto p = newProcessor(e);
+    corvex::bus::Configuration* buses = p->GetBuses();
+    ASSERT_NE(buses, nullptr);
+    EXPECT_EQ(buses, p->GetBuses());
+    EXPECT_EQ(buses->GetBusCount(MediaType::kAudio, Direction::kInput), 1);
+    EXPECT_EQ(buses->GetBusCount(MediaType::kAudio, Direction::kOutput), 1);
+    EXPECT_EQ(buses->GetBusCount(MediaType::kEvent, Direction::kInput), 0);
+    EXPECT_EQ(buses->GetBusInfo(MediaType::kAudio, Direction::kInput, 0)->Name, "Stereo In");
+    EXPECT_EQ(buses->GetBusInfo(MediaType::kAudio, Direction::kOutput, 0)->Name, "Stereo Out");
+    EXPECT_EQ(buses->GetBusInfo(MediaType::kAudio, Direction::kOutput, 0)->ChannelCount, 2);
+    EXPECT_EQ(p->GetLatencySamples(), 0);
+    EXPECT_EQ(p->GetTailSamples(), 0);
+    EXPECT_FALSE(p->SetActive(true));
+    EXPECT_FALSE(p->SetActive(false));
+  }
+}
+
+// --- custom state -----------------------------------------------------------
+
+struct MemoryWriter : corvex::plugin::ByteWriter {
+  Error Write(const uint8_t* data, size_t size, size_t& put) override {
+    ++calls;
+    if (fail) {
+      put = 0;
+      return fail;
+    }
+    put = size < limit ? size : limit;
+    bytes.insert(bytes.end(), data, data + put);
+    return Error();
+  }
+  std::vector<uint8_t> bytes;
+  size_t limit = SIZE_MAX;
+  Error fail;
+  int calls = 0;
+};
+
+// Hands out at most `chunk` bytes per read; ErrEOF at the end.
+struct MemoryReader : corvex::plugin::ByteReader {
+  explicit MemoryReader(std::vector<uint8_t> data, size_t chunk = SIZE_MAX) : data(std::move(data)), chunk(chunk) {}
+  Error Read(uint8_t* out, size_t size, size_t& got) override {
+    if (fail) {
+      got = 0;
+      return fail;
+    }
+    got = std::min({size, chunk, data.size() - pos});
+    std::copy_n(data.begin() + static_cast<ptrdiff_t>(pos), got, out);
+    pos += got;
+    return got == 0 ? corvex::plugin::ErrEOF : Error();
+  }
+  std::vector<uint8_t> data;
+  size_t chunk;
+  size_t pos = 0;
+  Error fail;
+};
+
+TEST(CoilwarmState, SaveWritesVersionAndFlagInOneWrite) {
+  const struct {
+    uint8_t edition;
+    bool editDamping;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {0, false, {1, 0}}, {2, false, {1, 0}}, {2, true, {1, 1}}, {3, true, {1, 1}}, {4, true, {1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.edition));
+    auto p = newProcessor(c.edition);
+    if (c.editDamping) p->ControllerParameterChanged(1, 0.5);
+    MemoryWriter w;
+    EXPECT_FALSE(p->SaveCustomState(w));
+    EXPECT_EQ(w.bytes, c.bytes);
+    EXPECT_EQ(w.calls, 1);
+  }
+}
+
+TEST(CoilwarmState, SaveErrors) {
+  auto p = newProcessor(2);
+  const Error broken = Error::New("disk full");
+  MemoryWriter failing;
+  failing.fail = broken;
+  Error err = p->SaveCustomState(failing);
+  EXPECT_TRUE(corvex::Is(err, broken));
+  EXPECT_EQ(err.Message(), "disk full") << "returned unchanged";
+
+  MemoryWriter shortWriter;
+  shortWriter.limit = 1;
+  err = p->SaveCustomState(shortWriter);
+  EXPECT_TRUE(corvex::vst3::IsKind(err, corvex::vst3::ErrShortWrite)) << err.Message();
+}
+
+TEST(CoilwarmState, LoadAcceptsOnlyValidRecords) {
+  enum Result { Ok, Invalid, EndOfData, UnexpectedEnd };
+  const struct {
+    std::vector<uint8_t> bytes;
+    Result perEdition[kEditions];
+  } cases[] = {
+      {{1, 1}, {Invalid, Invalid, Ok, Ok, Invalid}},
+      {{1, 0}, {Ok, Ok, Ok, Ok, Ok}},
+      {{1, 0, 7, 7}, {Ok, Ok, Ok, Ok, Ok}},
+      {{2, 0}, {Invalid, Invalid, Invalid, Invalid, Invalid}},
+      {{0, 0}, {Invalid, Invalid, Invalid, Invalid, Invalid}},
+      {{1, 2}, {Invalid, Invalid, Invalid, Invalid, Invalid}},
+      {{1, 255}, {Invalid, Invalid, Invalid, Invalid, Invalid}},
+      {{}, {EndOfData, EndOfData, EndOfData, EndOfData, EndOfData}},
+      {{1}, {UnexpectedEnd, UnexpectedEnd, UnexpectedEnd, UnexpectedEnd, UnexpectedEnd}},
+  };
+  for (const auto& c : cases) {
+    for (uint8_t e = 0; e < kEditions; ++e) {
+      for (size_t chunk : {size_t{1}, SIZE_MAX}) {
+        for (bool editedBefore : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << "edition " << int(e) << " bytes " << c.bytes.size() << " first "
+                                            << (c.bytes.empty() ? -1 : c.bytes[0]) << " chunk " << chunk
+                                            << " edited " << editedBefore);
+          auto p = newProcessor(e);
+          if (editedBefore) p->ControllerParameterChanged(1, 0.5);
+          const bool before = p->dampingEdited();
+          MemoryReader r(c.bytes, chunk);
+          Error err = p->LoadCustomState(r);
+          switch (c.perEdition[e]) {
+            case Ok:
+              EXPECT_FALSE(err) << err.Message();
+              EXPECT_EQ(p->dampingEdited(), c.bytes[1] == 1);
+              EXPECT_EQ(r.pos, 2u) << "bytes after the first two are not read";
+              continue;
+            case Invalid: EXPECT_EQ(err.Message(), "Coilwarm: invalid damping state"); break;
+            case EndOfData: EXPECT_TRUE(corvex::Is(err, corvex::plugin::ErrEOF)) << err.Message(); break;
+            case UnexpectedEnd:
+              EXPECT_TRUE(corvex::Is(err, corvex::plugin::ErrUnexpectedEOF)) << err.Message();
+              break;
+          }
+          EXPECT_EQ(p->dampingEdited(), before) << "a refused record changes nothing";
+        }
+      }
+    }
+  }
+}
+
+TEST(CoilwarmState, LoadReturnsTheStreamsOwnError) {
+  auto p = newProcessor(3);
+  MemoryReader r({1, 1});
+  const Error broken = Error::New("stream broke");
+  r.fail = broken;
+  Error err = p->LoadCustomState(r);
+  EXPECT_TRUE(corvex::Is(err, broken));
+  EXPECT_EQ(err.Message(), "stream broke");
+}
+
+TEST(CoilwarmState, SavedStateLoadsBack) {
+  auto source = newProcessor(3);
+  source->AutomationParameterChanged(1, 0.1);
+  MemoryWriter w;
+  ASSERT_FALSE(source->SaveCustomState(w));
+  auto target = newProcessor(3);
+  MemoryReader r(w.bytes);
+  ASSERT_FALSE(target->LoadCustomState(r));
+  EXPECT_TRUE(target->dampingEdited());
+  EXPECT_EQ(target->GetParameters()->Get(1)->FormatValue(0.0), "10");
+}
+
+// --- Initialize -------------------------------------------------------------
+
+TEST(CoilwarmInitialize, RefusesRatesThatAreNotPositiveSinglePrecisionValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double rate;
+    const char* message;
+  } cases[] = {
+      {0.0, "Coilwarm: invalid sample rate 0"},
+      {-0.0, "Coilwarm: invalid sample rate -0"},
+      {-48000.0, "Coilwarm: invalid sample rate -48000"},
+      {-1e39, "Coilwarm: invalid sample rate -1e+39"},
+      {NAN, "Coilwarm: invalid sample rate NaN"},
+      {inf, "Coilwarm: invalid sample rate +Inf"},
+      {-inf, "Coilwarm: invalid sample rate -Inf"},
+      {1e39, "Coilwarm: invalid sample rate 1e+39"},
+      {3.4028235e38, "Coilwarm: invalid sample rate 3.4028235e+38"},  // would round to FLT_MAX: still refused
+      {1e-46, "Coilwarm: invalid sample rate 1e-46"},  // 0 in single precision
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto p = newProcessor(4);
+    EXPECT_FALSE(p->engineRate().has_value()) << "no engine before the first Initialize";
+    ASSERT_FALSE(p->Initialize(44100.0, 512));
+    Error err = p->Initialize(c.rate, 512);
+    EXPECT_EQ(err.Message(), c.message);
+    EXPECT_EQ(p->engineRate(), 44100.0) << "the previous engine stays";
+  }
+}
+
+TEST(CoilwarmInitialize, TheEngineRunsAtTheRateRoundedToSinglePrecision) {
+  const struct {
+    double rate, engineRate;
+  } cases[] = {
+      {48000.0, 48000.0},
+      {44100.7, static_cast<double>(44100.7f)},
+      {3.4028234663852886e38, 3.4028234663852886e38},
+      {1e-45, static_cast<double>(std::numeric_limits<float>::denorm_min())},
+  };
+  for (const auto& c : cases) {
+    for (uint8_t e = 0; e < kEditions; ++e) {
+      auto p = newProcessor(e);
+      EXPECT_FALSE(p->Initialize(c.rate, 0)) << c.rate;
+      EXPECT_EQ(p->engineRate(), c.engineRate) << c.rate;
+    }
+  }
+  EXPECT_EQ(static_cast<double>(44100.7f), 44100.69921875);
+}
+
+TEST(CoilwarmProcess, OutputIsSilence) {
+  auto p = newProcessor(1);
+  auto ctx = corvex::process::NewContext(64, p->GetParameters());
+  std::vector<float> inL(64, 0.5f), inR(64, -0.5f), outL(64, 1.0f), outR(64, 1.0f);
+  ctx->Input = {corvex::process::ChannelView(inL), corvex::process::ChannelView(inR)};
+  ctx->Output = {corvex::process::ChannelView(outL), corvex::process::ChannelView(outR)};
+  for (bool initialized : {false, true}) {
+    if (initialized) {
+      ASSERT_FALSE(p->Initialize(48000.0, 64));
+    }
+    std::fill(outL.begin(), outL.end(), 1.0f);
+    std::fill(outR.begin(), outR.end(), 1.0f);
+    p->ProcessAudio(*ctx);
+    EXPECT_EQ(outL, std::vector<float>(64, 0.0f)) << initialized;
+    EXPECT_EQ(outR, std::vector<float>(64, 0.0f)) << initialized;
+    EXPECT_EQ(inL, std::vector<float>(64, 0.5f)) << "the input is not touched";
+  }
+}
+
+}  // namespace
