@@ -31,6 +31,9 @@ TEST(CorvexInfo, CoilwarmFactoryClassesAndBuses) {
            "\"Coilwarm (Isolating Transformer)\"\n",
            "    audio input 0  \"Stereo In\"  2 channels  kStereo  kMain  flags kDefaultActive\n",
            "    audio output 0  \"Stereo Out\"  2 channels  kStereo  kMain  flags kDefaultActive\n",
+           "    0  \"DC Filter Freq.\" (\"DC Frq.\") in \"Hz\"  default \"12\" (0.5404243065357661)  kCanAutomate\n",
+           "    1  \"Damping Freq,\" (\"Damping\") in \"kHz\"  default \"0\" (0)  kCanAutomate\n",
+           "    2  \"Program\" (\"Program\")  default \"Default\" (0)  kCanAutomate  kIsList  kIsProgramChange\n",
        }) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
   }

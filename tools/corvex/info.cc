@@ -63,13 +63,26 @@ std::string formatInstanceText(size_t index, const ClassInfo& c, const InstanceR
   if (r.err) return s + "  Instance  not available: " + r.err.Message() + "\n";
   s += Sprintf("  Latency   %d samples\n", r.report.latencySamples);
   s += Sprintf("  Tail      %d samples\n", r.report.tailSamples);
-  if (r.report.buses.empty()) return s + "  Buses     none\n";
-  s += "  Buses\n";
-  for (const hostlib::BusReport& b : r.report.buses) {
-    s += Sprintf("    %s %s %d  %s  %d channel%s", mediaName(b.mediaType), directionName(b.direction), b.index,
-                 Quote(b.name), b.channelCount, b.channelCount == 1 ? "" : "s");
-    if (b.hasArrangement) s += "  " + hostlib::SpeakerArrangementName(b.arrangement);
-    s += Sprintf("  %s  flags %s\n", busTypeName(b.busType), busFlagsText(b.flags));
+  if (r.report.buses.empty()) {
+    s += "  Buses     none\n";
+  } else {
+    s += "  Buses\n";
+    for (const hostlib::BusReport& b : r.report.buses) {
+      s += Sprintf("    %s %s %d  %s  %d channel%s", mediaName(b.mediaType), directionName(b.direction), b.index,
+                   Quote(b.name), b.channelCount, b.channelCount == 1 ? "" : "s");
+      if (b.hasArrangement) s += "  " + hostlib::SpeakerArrangementName(b.arrangement);
+      s += Sprintf("  %s  flags %s\n", busTypeName(b.busType), busFlagsText(b.flags));
+    }
+  }
+  if (r.report.parameters.empty()) return s + "  Parameters  none\n";
+  s += "  Parameters\n";
+  for (const hostlib::ParameterReport& p : r.report.parameters) {
+    s += Sprintf("    %d  %s (%s)", p.id, Quote(p.title), Quote(p.shortTitle));
+    if (!p.units.empty()) s += " in " + Quote(p.units);
+    s += Sprintf("  default %s (%v)", Quote(p.defaultText), p.defaultNormalized);
+    if (p.stepCount > 0) s += Sprintf("  %d steps", p.stepCount);
+    for (const std::string& f : hostlib::ParameterFlagNames(p.flags)) s += "  " + f;
+    s += "\n";
   }
   return s;
 }
@@ -151,7 +164,18 @@ std::string formatInstanceJson(const InstanceResult& r) {
     }
     s += "}";
   }
-  s += r.report.buses.empty() ? "]\n" : "\n        ]\n";
+  s += r.report.buses.empty() ? "],\n" : "\n        ],\n";
+  s += "        \"parameters\": [";
+  for (size_t i = 0; i < r.report.parameters.size(); ++i) {
+    const hostlib::ParameterReport& p = r.report.parameters[i];
+    s += i ? ",\n" : "\n";
+    s += Sprintf("          {\"id\": %d, \"title\": ", p.id) + JsonQuote(p.title) + ", \"shortTitle\": " +
+         JsonQuote(p.shortTitle) + ", \"units\": " + JsonQuote(p.units) +
+         Sprintf(", \"stepCount\": %d, \"defaultNormalized\": %v, \"defaultText\": ", p.stepCount,
+                 p.defaultNormalized) +
+         JsonQuote(p.defaultText) + Sprintf(", \"flags\": %d}", p.flags);
+  }
+  s += r.report.parameters.empty() ? "]\n" : "\n        ]\n";
   s += "      }";
   return s;
 }

@@ -7,6 +7,7 @@
 #include "hostlib/result.h"
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/component.h"
+#include "vst3/abi/edit_controller.h"
 #include "vst3/abi/iids.h"
 
 namespace corvex::hostlib {
@@ -24,6 +25,52 @@ std::string SpeakerArrangementName(uint64_t arrangement) {
     default: return Sprintf("0x%X", arrangement);
   }
 }
+
+std::vector<std::string> ParameterFlagNames(int32_t flags) {
+  static const struct {
+    int32_t bit;
+    const char* name;
+  } names[] = {{::vst3::kCanAutomate, "kCanAutomate"}, {::vst3::kIsReadOnly, "kIsReadOnly"},
+               {::vst3::kIsWrapAround, "kIsWrapAround"}, {::vst3::kIsList, "kIsList"},
+               {::vst3::kIsHidden, "kIsHidden"}, {::vst3::kIsProgramChange, "kIsProgramChange"},
+               {::vst3::kIsBypass, "kIsBypass"}};
+  std::vector<std::string> out;
+  int32_t known = 0;
+  for (const auto& n : names) {
+    known |= n.bit;
+    if (flags & n.bit) out.emplace_back(n.name);
+  }
+  for (int bit = 0; bit < 32; ++bit) {
+    const int32_t mask = static_cast<int32_t>(1u << bit);
+    if ((flags & mask) && !(known & mask)) out.push_back(Sprintf("0x%08X", static_cast<uint32_t>(mask)));
+  }
+  return out;
+}
+
+namespace {
+std::vector<ParameterReport> parametersOf(::vst3::IEditController* c) {
+  std::vector<ParameterReport> out;
+  const int32_t count = c->vtbl->getParameterCount(c);
+  for (int32_t i = 0; i < count; ++i) {
+    ::vst3::ParameterInfo info{};
+    if (c->vtbl->getParameterInfo(c, i, &info) != ::vst3::kResultOk) continue;
+    ParameterReport p;
+    p.id = info.id;
+    p.title = takeUTF16(info.title);
+    p.shortTitle = takeUTF16(info.shortTitle);
+    p.units = takeUTF16(info.units);
+    p.stepCount = info.stepCount;
+    p.defaultNormalized = info.defaultNormalizedValue;
+    p.flags = info.flags;
+    ::vst3::String128 text{};
+    if (c->vtbl->getParamStringByValue(c, info.id, info.defaultNormalizedValue, text) == ::vst3::kResultOk) {
+      p.defaultText = takeUTF16(text);
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+}  // namespace
 
 Error InspectInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, InstanceReport* out) {
   void* obj = nullptr;
@@ -65,6 +112,9 @@ Error InspectInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, I
     report.tailSamples = a->vtbl->getTailSamples(a);
   } else if (!failure) {
     failure = Error::New("no IAudioProcessor");
+  }
+  if (Ref controller = component.Query(::vst3::kIEditControllerIID)) {
+    report.parameters = parametersOf(controller.as<::vst3::IEditController>());
   }
   c->vtbl->terminate(c);
   if (failure) return failure;

@@ -24,15 +24,31 @@ struct BusReport {
   uint64_t arrangement = 0;
 };
 
+struct ParameterReport {
+  uint32_t id = 0;
+  std::string title;
+  std::string shortTitle;
+  std::string units;
+  int32_t stepCount = 0;
+  double defaultNormalized = 0;
+  std::string defaultText;  // getParamStringByValue of the default; empty if refused
+  int32_t flags = 0;
+};
+
 struct InstanceReport {
   uint32_t latencySamples = 0;
   uint32_t tailSamples = 0;
   std::vector<BusReport> buses;  // audio inputs, audio outputs, event inputs, event outputs
+  std::vector<ParameterReport> parameters;  // in the controller's order; empty without IEditController
 };
 
 // Fails when the class cannot be created, offers no IAudioProcessor, or
 // refuses initialize; a bus that does not answer getBusInfo is an error too.
 Error InspectInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, InstanceReport* out);
+
+// Names of the ParameterInfo flag bits set in `flags` ("kCanAutomate", ...),
+// in bit order; a bit without a name as "0x00000040".
+std::vector<std::string> ParameterFlagNames(int32_t flags);
 
 // "kMono", "kStereo", "k51", ...; other masks as their hexadecimal value.
 std::string SpeakerArrangementName(uint64_t arrangement);
