@@ -5,6 +5,7 @@
 
 #include "base/utf16.h"
 #include "plugin/component_handler.h"
+#include "plugin/component_state.h"
 #include "plugin/bridge.h"
 #include "plugin/entry_frame.h"
 #include "vst3/abi/edit_controller.h"
@@ -72,23 +73,39 @@ uint64_t BridgeEditControllerCreateView(uint64_t id, void* /*view*/, uint8_t* /*
                         });
 }
 
-// State travels through host streams; until the stream adapters exist a
-// known component refuses, as for any state error.
-tresult BridgeComponentSetState(uint64_t id, void*) {
-  return componentEntry("BridgeComponentSetState", id, kFalse, kFalse, [](componentWrapper&) { return kFalse; });
+tresult BridgeComponentSetState(uint64_t id, void* stream) {
+  return componentEntry("BridgeComponentSetState", id, kFalse, kFalse,
+                        [&](componentWrapper& w) { return componentSetState(w, stream); });
 }
-tresult BridgeComponentGetState(uint64_t id, void*) {
-  return componentEntry("BridgeComponentGetState", id, kFalse, kFalse, [](componentWrapper&) { return kFalse; });
+
+tresult BridgeComponentGetState(uint64_t id, void* stream) {
+  return componentEntry("BridgeComponentGetState", id, kFalse, kFalse,
+                        [&](componentWrapper& w) { return componentGetState(w, stream); });
 }
-tresult BridgeEditControllerSetComponentState(uint64_t id, void*) {
-  return componentEntry("BridgeEditControllerSetComponentState", id, kFalse, kFalse,
-                        [](componentWrapper&) { return kFalse; });
+
+// Component and controller share the parameters: the controller applies the
+// component's blob again.
+tresult BridgeEditControllerSetComponentState(uint64_t id, void* stream) {
+  return componentEntry("BridgeEditControllerSetComponentState", id, kFalse, kFalse, [&](componentWrapper& w) {
+    w.traceHostCall("IEditController.setComponentState", 0);
+    return componentSetState(w, stream);
+  });
 }
-tresult BridgeEditControllerSetState(uint64_t id, void*) {
-  return componentEntry("BridgeEditControllerSetState", id, kFalse, kFalse, [](componentWrapper&) { return kFalse; });
+
+// The controller's state is the editor's own state when the processor keeps
+// one, otherwise the component blob itself.
+tresult BridgeEditControllerSetState(uint64_t id, void* stream) {
+  return componentEntry("BridgeEditControllerSetState", id, kFalse, kFalse, [&](componentWrapper& w) {
+    w.traceHostCall("IEditController.setState", 0);
+    return controllerSetState(w, stream);
+  });
 }
-tresult BridgeEditControllerGetState(uint64_t id, void*) {
-  return componentEntry("BridgeEditControllerGetState", id, kFalse, kFalse, [](componentWrapper&) { return kFalse; });
+
+tresult BridgeEditControllerGetState(uint64_t id, void* stream) {
+  return componentEntry("BridgeEditControllerGetState", id, kFalse, kFalse, [&](componentWrapper& w) {
+    w.traceHostCall("IEditController.getState", 0);
+    return controllerGetState(w, stream);
+  });
 }
 
 int32_t BridgeHasMIDIControllerMapping(uint64_t id) {

@@ -2,7 +2,9 @@
 // mapping and factory programs.
 #include <cmath>
 
+#include "base/format.h"
 #include "framework/param/registry.h"
+#include "framework/state/buffer.h"
 #include "plugin/component_impl.h"
 #include "vst3/errors.h"
 
@@ -85,10 +87,45 @@ Error componentImpl::SetParamNormalized(uint32_t id, double value) {
   return Error();
 }
 
-// State travels through host streams with the state work; until then a
-// component has no state to give or take.
-Result<std::vector<uint8_t>> componentImpl::GetState() { return {{}, vst3::MakeError(vst3::ErrNotImplemented)}; }
-Error componentImpl::SetState(const std::vector<uint8_t>&) { return vst3::MakeError(vst3::ErrNotImplemented); }
+// State: one fresh manager per call over the processor's own registry (asked
+// anew, not the one cached at creation).
+Result<param::Registry*> componentImpl::parameterRegistry() const {
+  if (!processor_) return {nullptr, Error::New("component has no processor")};
+  param::Registry* registry = processor_->GetParameters();
+  if (registry == nullptr) return {nullptr, Error::New("processor has no parameter registry")};
+  return {registry, Error()};
+}
+
+Result<state::Manager> componentImpl::stateManager() const {
+  Result<param::Registry*> registry = parameterRegistry();
+  if (registry.err) return {state::Manager(), registry.err};
+  state::Manager manager = state::NewManager(registry.value);
+  if (auto* stateful = plugin::capability<plugin::StatefulProcessor>(processor_.get())) {
+    manager.SetCustomLoadFunc([stateful](plugin::ByteReader& r) { return stateful->LoadCustomState(r); });
+    manager.SetCustomSaveFunc([stateful](plugin::ByteWriter& w) { return stateful->SaveCustomState(w); });
+  }
+  return {std::move(manager), Error()};
+}
+
+Error componentImpl::SetState(const std::vector<uint8_t>& bytes) {
+  TraceHostCall("IComponent.setState", static_cast<int64_t>(bytes.size()), 0, 0, 0);
+  Result<state::Manager> manager = stateManager();
+  if (manager.err) return Errorf("set component state: %w", manager.err);
+  state::BufferReader reader(bytes);
+  if (Error err = manager.value.Load(reader)) return Errorf("set component state: %w", err);
+  // The loaded state replaces any program choice still waiting for the audio thread.
+  if (programs_) programs_->dropPending();
+  return Error();
+}
+
+Result<std::vector<uint8_t>> componentImpl::GetState() {
+  TraceHostCall("IComponent.getState", 0, 0, 0, 0);
+  Result<state::Manager> manager = stateManager();
+  if (manager.err) return {{}, Errorf("get component state: %w", manager.err)};
+  state::BufferWriter writer;
+  if (Error err = manager.value.Save(writer)) return {{}, Errorf("get component state: %w", err)};
+  return {writer.take(), Error()};
+}
 
 bool componentImpl::HasMIDIControllerMapping() {
   return plugin::capability<plugin::MIDIControllerMapper>(processor_.get()) != nullptr;

@@ -21,11 +21,15 @@
 #include "framework/plugin/capabilities.h"
 #include "framework/plugin/processor.h"
 #include "framework/process/context.h"
+#include "framework/state/manager.h"
 #include "plugin/component.h"
 #include "plugin/factory_programs.h"
+#include "vst3/abi/events.h"
 
 namespace vst3 {
 struct AudioBusBuffers;
+struct IEventList;
+struct ProcessContext;
 }
 
 namespace corvex::bridge {
@@ -82,6 +86,11 @@ class componentImpl final : public Component {
   // State [main thread]
   Result<std::vector<uint8_t>> GetState() override;
   Error SetState(const std::vector<uint8_t>& state) override;
+  // The processor's registry; an error without processor or registry.
+  Result<param::Registry*> parameterRegistry() const;
+  // A fresh state manager for one getState/setState, with the processor's
+  // custom state callables when it has them.
+  Result<state::Manager> stateManager() const;
 
   // MIDI mapping and factory programs [main thread]
   bool HasMIDIControllerMapping() override;
@@ -107,8 +116,19 @@ class componentImpl final : public Component {
   // hold it any more.
   void publishContext(std::shared_ptr<process::Context> context);
   // Maps the host's buffers of one direction into the context's views.
-  void mapBuses(process::Context& ctx, std::vector<process::BusBuffers>& buses, std::vector<process::ChannelView>& flat,
-                int32_t hostCount, const ::vst3::AudioBusBuffers* hostBuses, int64_t length);
+  void mapBuses(std::vector<process::BusBuffers>& buses, std::vector<process::ChannelView>& flat, int32_t hostCount,
+                const ::vst3::AudioBusBuffers* hostBuses, int64_t length);
+  // The rest of the process call (component_processing.cc, component_events.cc).
+  static void copyTransport(process::TransportInfo& transport, const ::vst3::ProcessContext* host);
+  void collectParameterChanges(process::Context& ctx, ::vst3::ProcessData& data);
+  void sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList* outputList, int64_t length);
+  void processChunk(process::Context& ctx, ::vst3::IEventList* outputList, int64_t a, int64_t c, int64_t length);
+  void buildChunkViews(std::vector<process::BusBuffers>& blockBuses, std::vector<process::BusBuffers>& chunkBuses,
+                       std::vector<process::ChannelView>& chunk, int64_t a, int64_t c);
+  void applyChangeGroup(process::Context& ctx, std::span<const process::ParameterChange> group);
+  void collectInputEvents(::vst3::IEventList* list);
+  void publishInputEvents(process::Context& ctx, int64_t a, int64_t c);
+  void sendOutputNotes(process::Context& ctx, ::vst3::IEventList* list, int64_t a);
 
   std::unique_ptr<plugin::Processor> processor_;
   std::unique_ptr<factoryPrograms> programs_;  // calls into processor_: declared after it, freed before it
@@ -127,6 +147,13 @@ class componentImpl final : public Component {
   std::vector<process::BusBuffers> chunkInputBuses_, chunkOutputBuses_;
   std::optional<bus::Info> noteOutputBus_;
   std::vector<midi::Event> outputEvents_;
+  // Process-call scratch, touched only by process: the host writes each
+  // automation point and event here, so reading one needs no allocation.
+  int32_t cSampleOffset_ = 0;
+  double cValue_ = 0.0;
+  ::vst3::Event cEvent_{};
+  // This block's converted input events in host order; keeps its capacity.
+  std::vector<midi::Event> blockEvents_;
   bool active_ = false;      // under mu_; no operation reads it
   bool terminated_ = false;  // under mu_
   std::mutex mu_;

@@ -1,8 +1,13 @@
 // componentImpl: processing setup, the processing switch and the process
 // call.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/format.h"
+#include "framework/param/registry.h"
+#include "plugin/abi/host_process.h"
 #include "plugin/component_impl.h"
 #include "plugin/reclaim.h"
 #include "vst3/abi/audio_processor.h"
@@ -83,9 +88,11 @@ Error componentImpl::SetProcessing(bool state) {
   return Error();
 }
 
-void componentImpl::mapBuses(process::Context& ctx, std::vector<process::BusBuffers>& buses,
-                             std::vector<process::ChannelView>& flat, int32_t hostCount,
-                             const ::vst3::AudioBusBuffers* hostBuses, int64_t length) {
+// Maps the host's buffers of one direction: a bus is mapped only when it is
+// active and every configured channel has a pointer; otherwise it gets no
+// views at all. `flat` has room for every channel of the layout.
+void componentImpl::mapBuses(std::vector<process::BusBuffers>& buses, std::vector<process::ChannelView>& flat,
+                             int32_t hostCount, const ::vst3::AudioBusBuffers* hostBuses, int64_t length) {
   if (hostCount <= 0 || hostBuses == nullptr) return;
   const size_t n = std::min(static_cast<size_t>(hostCount), buses.size());
   for (size_t i = 0; i < n; ++i) {
@@ -93,11 +100,9 @@ void componentImpl::mapBuses(process::Context& ctx, std::vector<process::BusBuff
     const ::vst3::AudioBusBuffers& host = hostBuses[i];
     if (!bus.BusInfo.Active() || host.numChannels != bus.BusInfo.ChannelCount) continue;
     const size_t first = flat.size();
-    if (host.channelBuffers32 != nullptr) {
+    if (float** channels = iface::getChannelBuffers32(&host)) {
       for (int32_t ch = 0; ch < host.numChannels && flat.size() < flat.capacity(); ++ch) {
-        if (host.channelBuffers32[ch] != nullptr) {
-          flat.emplace_back(host.channelBuffers32[ch], static_cast<size_t>(length));
-        }
+        if (channels[ch] != nullptr) flat.emplace_back(channels[ch], static_cast<size_t>(length));
       }
     }
     if (flat.size() - first == static_cast<size_t>(bus.BusInfo.ChannelCount)) {
@@ -106,10 +111,184 @@ void componentImpl::mapBuses(process::Context& ctx, std::vector<process::BusBuff
       flat.resize(first);  // an incompletely supplied bus stays unmapped
     }
   }
-  (void)ctx;
 }
 
-// [audio thread] No lock, no allocation: everything was sized at setup.
+// All zeros first; each value only with its validity bit.
+void componentImpl::copyTransport(process::TransportInfo& t, const ::vst3::ProcessContext* host) {
+  t = process::TransportInfo{};
+  if (host == nullptr) return;
+  const uint32_t state = host->state;
+  t.IsPlaying = (state & ::vst3::kPlaying) != 0;
+  t.IsCycling = (state & ::vst3::kCycleActive) != 0;
+  t.IsRecording = (state & ::vst3::kRecording) != 0;
+  if (state & ::vst3::kTempoValid) {
+    t.HasTempo = true;
+    t.Tempo = host->tempo;
+  }
+  if (state & ::vst3::kTimeSigValid) {
+    t.HasTimeSignature = true;
+    t.TimeSigNumerator = host->timeSigNumerator;
+    t.TimeSigDenominator = host->timeSigDenominator;
+  }
+  if (state & ::vst3::kProjectTimeMusicValid) {
+    t.HasMusicalTime = true;
+    t.ProjectTimeMusic = host->projectTimeMusic;
+  }
+  if (state & ::vst3::kBarPositionValid) {
+    t.HasBarPosition = true;
+    t.BarPositionMusic = host->barPositionMusic;
+  }
+  if (state & ::vst3::kCycleValid) {
+    t.HasCycle = true;
+    t.CycleStartMusic = host->cycleStartMusic;
+    t.CycleEndMusic = host->cycleEndMusic;
+  }
+  t.ProjectTimeSamples = host->projectTimeSamples;
+  if (state & ::vst3::kContTimeValid) {
+    t.HasContinuousTime = true;
+    t.ContinuousTimeSamples = host->continousTimeSamples;
+  }
+  if (state & ::vst3::kClockValid) t.SamplesToNextClock = host->samplesToNextClock;
+}
+
+// Every point of every queue; the host writes into cSampleOffset_/cValue_.
+void componentImpl::collectParameterChanges(process::Context& ctx, ::vst3::ProcessData& data) {
+  ::vst3::IParameterChanges* changes = data.inputParameterChanges;
+  if (changes == nullptr) return;
+  const int32_t queues = iface::getParameterChangeCount(changes);
+  for (int32_t q = 0; q < queues; ++q) {
+    ::vst3::IParamValueQueue* queue = iface::getParameterData(changes, q);
+    if (queue == nullptr) continue;
+    const uint32_t id = iface::getParameterId(queue);
+    const int32_t points = iface::getPointCount(queue);
+    for (int32_t p = 0; p < points; ++p) {
+      if (iface::getPoint(queue, p, &cSampleOffset_, &cValue_) != ::vst3::kResultOk) continue;
+      ctx.AddParameterChange(id, cValue_, cSampleOffset_);
+    }
+  }
+}
+
+// Program changes first, then every other change of the group in order.
+void componentImpl::applyChangeGroup(process::Context& ctx, std::span<const process::ParameterChange> group) {
+  const bool hasPrograms = programs_ != nullptr;
+  const uint32_t programID = hasPrograms ? programs_->list().ParameterID : 0;
+  if (hasPrograms) {
+    for (const auto& change : group) {
+      if (change.ParamID != programID) continue;
+      auto [index, ok] = programs_->index(change.Value);
+      if (ok) programs_->applyIndex(index);
+    }
+  }
+  auto* automation = plugin::capability<plugin::AutomationParameterProcessor>(processor_.get());
+  param::Registry* registry = automation ? processor_->GetParameters() : nullptr;
+  for (const auto& change : group) {
+    if (hasPrograms && change.ParamID == programID) continue;
+    ctx.ApplyParameterChange(change.ParamID, change.SampleOffset, change.Value);
+    if (registry != nullptr && std::isfinite(change.Value) && registry->Has(change.ParamID)) {
+      automation->AutomationParameterChanged(change.ParamID, std::clamp(change.Value, 0.0, 1.0));
+    }
+  }
+}
+
+// Sub-views [a, c) of each bus's block-level views, flattened into `chunk`.
+void componentImpl::buildChunkViews(std::vector<process::BusBuffers>& blockBuses,
+                                    std::vector<process::BusBuffers>& chunkBuses,
+                                    std::vector<process::ChannelView>& chunk, int64_t a, int64_t c) {
+  const size_t n = std::min(blockBuses.size(), chunkBuses.size());
+  for (size_t i = 0; i < n; ++i) {
+    const size_t first = chunk.size();
+    for (const process::ChannelView& view : blockBuses[i].Channels) {
+      const auto start = static_cast<size_t>(a);
+      if (view.size() <= start || chunk.size() >= chunk.capacity()) continue;
+      const size_t end = std::min(view.size(), static_cast<size_t>(c));
+      chunk.push_back(view.subspan(start, end - start));
+    }
+    chunkBuses[i].Channels = std::span<process::ChannelView>(chunk.data() + first, chunk.size() - first);
+  }
+}
+
+// Runs the processor for samples [a, c) of a block of `length` and leaves
+// the context as it was: block views, block bus lists, host transport.
+void componentImpl::processChunk(process::Context& ctx, ::vst3::IEventList* outputList, int64_t a, int64_t c,
+                                 int64_t length) {
+  ctx.SetNumSamples(c - a);
+  chunkInput_.clear();
+  chunkOutput_.clear();
+  process::MultiBusContext* buses = ctx.Buses.get();
+  if (buses != nullptr) {
+    buildChunkViews(buses->InputBuses, chunkInputBuses_, chunkInput_, a, c);
+    buildChunkViews(buses->OutputBuses, chunkOutputBuses_, chunkOutput_, a, c);
+    buses->InputBuses.swap(chunkInputBuses_);
+    buses->OutputBuses.swap(chunkOutputBuses_);
+  } else {
+    for (const auto& view : ctx.Input) {
+      if (view.size() > static_cast<size_t>(a) && chunkInput_.size() < chunkInput_.capacity()) {
+        chunkInput_.push_back(view.subspan(static_cast<size_t>(a), std::min(view.size(), static_cast<size_t>(c)) - static_cast<size_t>(a)));
+      }
+    }
+    for (const auto& view : ctx.Output) {
+      if (view.size() > static_cast<size_t>(a) && chunkOutput_.size() < chunkOutput_.capacity()) {
+        chunkOutput_.push_back(view.subspan(static_cast<size_t>(a), std::min(view.size(), static_cast<size_t>(c)) - static_cast<size_t>(a)));
+      }
+    }
+  }
+  // Swapping moves the buffers, not the views, so the block-level bus
+  // lists stay valid while the chunk lists stand in for them.
+  ctx.Input.swap(chunkInput_);
+  ctx.Output.swap(chunkOutput_);
+  publishInputEvents(ctx, a, c);
+
+  const bool advance = a > 0 && ctx.Transport.IsPlaying;
+  process::TransportInfo kept;
+  if (advance) {
+    kept = ctx.Transport;
+    ctx.Transport.ProjectTimeSamples += a;
+    if (ctx.Transport.HasContinuousTime) ctx.Transport.ContinuousTimeSamples += a;
+    const double samplesPerBeat = ctx.Transport.GetSamplesPerBeat(ctx.SampleRate);
+    if (ctx.Transport.HasMusicalTime && samplesPerBeat > 0) {
+      ctx.Transport.ProjectTimeMusic += static_cast<double>(a) / samplesPerBeat;
+    }
+  }
+
+  processor_->ProcessAudio(ctx);
+  sendOutputNotes(ctx, outputList, a);
+
+  if (advance) ctx.Transport = kept;
+  ctx.Input.swap(chunkInput_);
+  ctx.Output.swap(chunkOutput_);
+  if (buses != nullptr) {
+    buses->InputBuses.swap(chunkInputBuses_);
+    buses->OutputBuses.swap(chunkOutputBuses_);
+  }
+  ctx.SetNumSamples(length);
+}
+
+// Cuts the block at the sorted change offsets; each group of equal offsets
+// is applied between the chunks around it.
+void componentImpl::sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList* outputList, int64_t length) {
+  std::span<const process::ParameterChange> changes = ctx.GetParameterChanges();
+  int64_t a = 0;
+  size_t j = 0;
+  while (j < changes.size()) {
+    size_t end = j + 1;
+    while (end < changes.size() && changes[end].SampleOffset == changes[j].SampleOffset) ++end;
+    const int64_t b = std::min(changes[j].SampleOffset, length);
+    if (a < b) {
+      processChunk(ctx, outputList, a, b, length);
+      a = b;
+    }
+    std::span<const process::ParameterChange> group = changes.subspan(j, end - j);
+    for (const auto& change : group) {
+      TraceHostCall("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+    }
+    applyChangeGroup(ctx, group);
+    j = end;
+  }
+  if (a < length) processChunk(ctx, outputList, a, length, length);
+}
+
+// [audio thread] No lock of ours, no allocation: everything was sized at
+// setup (the registry and event queues lock themselves).
 Error componentImpl::Process(::vst3::ProcessData* data) {
   if (data == nullptr) return Error::New("process: nil process data");
   if (!processing_.load()) return Error();
@@ -131,13 +310,24 @@ Error componentImpl::Process(::vst3::ProcessData* data) {
   }
   ctx->SetNumSamples(data->numSamples < 0 ? 0 : data->numSamples);
   const int64_t length = ctx->NumSamples();
-  ctx->Transport = process::TransportInfo{};
+  copyTransport(ctx->Transport, data->processContext);
 
   if (ctx->Buses) {
-    mapBuses(*ctx, ctx->Buses->InputBuses, ctx->Input, data->numInputs, data->inputs, length);
-    mapBuses(*ctx, ctx->Buses->OutputBuses, ctx->Output, data->numOutputs, data->outputs, length);
+    mapBuses(ctx->Buses->InputBuses, ctx->Input, data->numInputs, data->inputs, length);
+    mapBuses(ctx->Buses->OutputBuses, ctx->Output, data->numOutputs, data->outputs, length);
   }
-  processor_->ProcessAudio(*ctx);
+  collectInputEvents(data->inputEvents);
+  collectParameterChanges(*ctx, *data);
+  if (programs_) programs_->applyPending(ctx->GetParameterChanges());
+
+  if (ctx->HasParameterChanges()) {
+    ctx->SortParameterChanges();
+    sampleAccurateLoop(*ctx, data->outputEvents, length);
+  } else {
+    publishInputEvents(*ctx, 0, length);
+    processor_->ProcessAudio(*ctx);
+    sendOutputNotes(*ctx, data->outputEvents, 0);
+  }
   return Error();
 }
 

@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/format.h"
 #include "framework/bus/configuration.h"
 #include "framework/param/builder.h"
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
+#include "framework/process/context.h"
 #include "plugin/fault.h"
 
 namespace testplug {
@@ -67,6 +69,7 @@ std::unique_ptr<corvex::bus::Configuration> layout(const std::string& name) {
 
 class ScriptedProcessor : public Processor,
                           public corvex::plugin::HostCallObserver,
+                          public corvex::plugin::AutomationParameterProcessor,
                           public corvex::plugin::TerminatingProcessor,
                           public corvex::plugin::LatencyChangeProcessor,
                           public corvex::plugin::ProcessingStateProcessor {
@@ -76,11 +79,13 @@ class ScriptedProcessor : public Processor,
         fail_(env("CORVEX_TESTPLUG_FAIL")),
         notify_(env("CORVEX_TESTPLUG_NOTIFY")),
         latency_(std::atoi(env("CORVEX_TESTPLUG_LATENCY").c_str())),
+        echo_(!env("CORVEX_TESTPLUG_ECHO").empty()),
         buses_(layout(env("CORVEX_TESTPLUG_LAYOUT"))) {
     std::string trace = env("CORVEX_TESTPLUG_TRACE");
     if (!trace.empty()) traceFd_ = ::open(trace.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     auto gain = corvex::param::New(0, "Gain").ShortName("Gain").Range(0, 1).Default(0.5).Build();
     registry_.Add(gain);
+    seen_.reserve(256);  // so an echoing block allocates nothing
   }
   ~ScriptedProcessor() override {
     record("call ~Processor");
@@ -100,7 +105,41 @@ class ScriptedProcessor : public Processor,
   Error Initialize(double rate, int32_t maxBlock) override {
     return act("Initialize", corvex::Sprintf(" %v %d", rate, maxBlock));
   }
-  void ProcessAudio(corvex::process::Context&) override { step("ProcessAudio"); }
+  // Adds 1 to every output sample (so a test sees each sample processed
+  // exactly once), echoes the input events when asked, and records what it
+  // was given. Without a trace file and echo it allocates nothing.
+  void ProcessAudio(corvex::process::Context& ctx) override {
+    step("ProcessAudio");
+    for (auto& channel : ctx.Output) {
+      for (float& sample : channel) sample += 1.0f;
+    }
+    if (traceFd_ < 0 && !echo_) return;
+    seen_.clear();
+    ctx.AppendInputEvents(seen_);
+    if (echo_) {
+      for (const auto& e : seen_) ctx.AddOutputEvent(e);
+    }
+    if (traceFd_ < 0) return;
+    std::string events;
+    for (const auto& e : seen_) {
+      if (!events.empty()) events += ' ';
+      events += e.String();
+    }
+    std::string buses;
+    if (ctx.Buses) {
+      for (const auto& b : ctx.Buses->InputBuses) buses += corvex::Sprintf("%d,", static_cast<int>(b.Channels.size()));
+      buses += "/";
+      for (const auto& b : ctx.Buses->OutputBuses) buses += corvex::Sprintf("%d,", static_cast<int>(b.Channels.size()));
+    }
+    const auto& t = ctx.Transport;
+    record(corvex::Sprintf("process samples=%d in=%d out=%d buses=%s time=%d cont=%d music=%v gain=%v events=[%s]",
+                           ctx.NumSamples(), static_cast<int>(ctx.Input.size()), static_cast<int>(ctx.Output.size()),
+                           buses, t.ProjectTimeSamples, t.ContinuousTimeSamples, t.ProjectTimeMusic,
+                           registry_.Get(0)->GetNormalized(), events));
+  }
+  void AutomationParameterChanged(uint32_t id, double normalized) override {
+    if (traceFd_ >= 0) record(corvex::Sprintf("call AutomationParameterChanged %d %v", id, normalized));
+  }
   Error SetActive(bool active) override { return act("SetActive", active ? " 1" : " 0"); }
   Error Terminate() override { return act("Terminate", ""); }
   Error SetProcessing(bool on) override { return act("SetProcessing", on ? " 1" : " 0"); }
@@ -109,6 +148,7 @@ class ScriptedProcessor : public Processor,
     notifier_ = std::move(notifier);
   }
   void ObserveHostCall(const corvex::plugin::HostCall& call) override {
+    if (traceFd_ < 0) return;  // formatting allocates; the process path must not without a trace
     record(corvex::Sprintf("host %s %d %d %d %v", call.Method, call.Int[0], call.Int[1], call.Int[2], call.Float));
   }
 
@@ -133,6 +173,8 @@ class ScriptedProcessor : public Processor,
 
   std::string fault_, fail_, notify_;
   int32_t latency_;
+  bool echo_;  // ProcessAudio queues every input event as an output event
+  std::vector<corvex::midi::Event> seen_;
   std::unique_ptr<corvex::bus::Configuration> buses_;
   corvex::param::Registry registry_;
   std::function<void()> notifier_;

@@ -14,6 +14,14 @@
 //   CORVEX_TESTPLUG_LATENCY latency in samples (may be negative)
 //   CORVEX_TESTPLUG_LAYOUT  stereo (default), mono, sidechain, events, none,
 //                           long-name, surrogate-name
+//   CORVEX_TESTPLUG_ECHO    non-empty: ProcessAudio queues each input event
+//                           it sees as an output event
+// ProcessAudio adds 1 to every output sample and, with a trace file, writes
+// one line per call: "process samples=100 in=2 out=2 buses=2,/2, time=0
+// cont=0 music=0 gain=0.5 events=[NoteOn{...} ...]" (channels per input and
+// output bus; transport ProjectTimeSamples, ContinuousTimeSamples,
+// ProjectTimeMusic; parameter 0). AutomationParameterChanged is traced as
+// "call AutomationParameterChanged 0 1".
 #pragma once
 
 #include <memory>
@@ -26,7 +34,8 @@ namespace testplug {
 std::unique_ptr<corvex::plugin::Processor> newPlainProcessor();
 
 // Behaviour from the environment (above); implements HostCallObserver,
-// TerminatingProcessor, LatencyChangeProcessor and ProcessingStateProcessor.
+// AutomationParameterProcessor, TerminatingProcessor, LatencyChangeProcessor
+// and ProcessingStateProcessor.
 std::unique_ptr<corvex::plugin::Processor> newScriptedProcessor();
 
 // The scripted processor that also maps MIDI controller 7 on channel 0 to

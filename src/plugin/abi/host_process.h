@@ -1,0 +1,45 @@
+// C helpers that read the host's automation queues, event lists and bus
+// buffers of one process call, each safe against a null object, a null
+// table and a null entry. The process call reaches these host objects only
+// through them. [audio thread; none allocates or locks]
+#pragma once
+
+#include <cstdint>
+
+#include "vst3/abi/audio_processor.h"
+#include "vst3/abi/events.h"
+#include "vst3/abi/parameter_changes.h"
+
+namespace corvex::iface {
+
+// IParameterChanges::getParameterCount; 0 when missing.
+int32_t getParameterChangeCount(::vst3::IParameterChanges* changes);
+// IParameterChanges::getParameterData; null when missing.
+::vst3::IParamValueQueue* getParameterData(::vst3::IParameterChanges* changes, int32_t index);
+// IParamValueQueue::getParameterId; 0 when missing.
+uint32_t getParameterId(::vst3::IParamValueQueue* queue);
+// IParamValueQueue::getPointCount; 0 when missing.
+int32_t getPointCount(::vst3::IParamValueQueue* queue);
+// IParamValueQueue::getPoint. The host writes the offset directly; the value
+// goes through a local and is copied out only on kResultOk. kResultFalse when
+// the queue, its method or a destination is missing.
+::vst3::tresult getPoint(::vst3::IParamValueQueue* queue, int32_t index, int32_t* sampleOffset, double* value);
+// The bus's 32-bit channel pointers (may be null).
+float** getChannelBuffers32(const ::vst3::AudioBusBuffers* bus);
+
+// IEventList::getEventCount; 0 when missing.
+int32_t getEventCount(::vst3::IEventList* list);
+// IEventList::getEvent into `destination`; kResultFalse when the list, its
+// method or the destination is missing.
+::vst3::tresult getEvent(::vst3::IEventList* list, int32_t index, ::vst3::Event* destination);
+uint16_t getEventType(const ::vst3::Event* event);
+// The payload (byte 24) read as a note-on or note-off.
+const ::vst3::NoteOnEvent* getNoteOnEvent(const ::vst3::Event* event);
+const ::vst3::NoteOffEvent* getNoteOffEvent(const ::vst3::Event* event);
+// Builds a note event on bus 0 (note ID -1, velocity v/127) and passes it to
+// IEventList::addEvent; nothing when the list's table or method is missing.
+// The host's result is not looked at.
+void addOutputNote(::vst3::IEventList* list, int32_t sampleOffset, int16_t channel, int16_t pitch, uint8_t velocity,
+                   bool noteOn);
+
+}  // namespace corvex::iface

@@ -1,0 +1,87 @@
+// An ordinary process call allocates nothing: automation on several
+// parameters, input note events, output notes and a playing transport,
+// counted over many blocks after the first (which may size the block's
+// event list). The count covers the whole call, the module included.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hostlib/event_list.h"
+#include "hostlib/parameter_changes.h"
+#include "hostlib/process_data.h"
+#include "instance_fixture.h"
+#include "malloc_counter.h"
+
+namespace {
+
+using namespace vst3;
+using corvex::hostlib::EventList;
+using corvex::hostlib::ParameterChanges;
+using corvex::hostlib::ProcessBlock;
+using corvex::testing::BundleFixture;
+using corvex::testing::Faces;
+using corvex::testing::MallocCounter;
+using corvex::testing::ScopedEnv;
+
+TEST(ProcessAllocations, NoneOnAnOrdinaryBlock) {
+  ASSERT_TRUE(corvex::testing::mallocInterposed());
+  // The scripted processor echoes input notes as output notes; it writes no
+  // trace here, so it allocates nothing itself.
+  ScopedEnv layout("CORVEX_TESTPLUG_LAYOUT", "events");
+  ScopedEnv echo("CORVEX_TESTPLUG_ECHO", "1");
+  const struct {
+    const char* bundle;
+    const char* className;
+  } cases[] = {{TESTPLUG_BUNDLE, "Testplug Scripted"}, {COILWARM_BUNDLE, "Coilwarm (Retained x64)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.className);
+    BundleFixture bundle(c.bundle);
+    Faces f = bundle.create(bundle.classNamed(c.className));
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    ASSERT_EQ(f.c()->vtbl->initialize(f.component, nullptr), kResultOk);
+    ASSERT_EQ(f.audio->vtbl->setupProcessing(f.audio, &setup), kResultOk);
+    ASSERT_EQ(f.c()->vtbl->setActive(f.component, 1), kResultOk);
+    ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 1), kResultOk);
+
+    ProcessBlock block({2}, {2}, 512);
+    block.UseTransport(true);
+    block.transport().state = kPlaying | kTempoValid | kProjectTimeMusicValid | kContTimeValid;
+    block.transport().tempo = 120;
+    ParameterChanges changes;
+    changes.AddQueue(0).AddPoint(0, 0.1).AddPoint(100, 0.4).AddPoint(300, 0.9);
+    changes.AddQueue(1).AddPoint(200, 0.3).AddPoint(300, 0.6);
+    changes.AddQueue(2).AddPoint(50, 0.0);
+    EventList in, out;
+    for (int i = 0; i < 40; ++i) {
+      in.AddNoteOn(i * 12, 0, static_cast<int16_t>(40 + i), 0.8f);
+      in.AddNoteOff(i * 12 + 6, 0, static_cast<int16_t>(40 + i), 0.2f);
+    }
+    block.data()->inputParameterChanges = changes.face();
+    block.data()->inputEvents = in.face();
+    block.data()->outputEvents = out.face();
+
+    ASSERT_EQ(f.audio->vtbl->process(f.audio, block.data()), kResultOk);  // warm-up
+    long allocations = 0;
+    size_t notesSent = 0;
+    for (int i = 0; i < 500; ++i) {
+      out.Clear();
+      block.transport().projectTimeSamples += 512;
+      {
+        MallocCounter counter;
+        ASSERT_EQ(f.audio->vtbl->process(f.audio, block.data()), kResultOk);
+        allocations += counter.count();
+      }
+      notesSent = out.events().size();
+    }
+    EXPECT_EQ(allocations, 0);
+    if (std::string(c.bundle) == TESTPLUG_BUNDLE) {
+      EXPECT_EQ(notesSent, 80u) << "the output path ran";
+    }
+
+    ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 0), kResultOk);
+    ASSERT_EQ(f.c()->vtbl->setActive(f.component, 0), kResultOk);
+    EXPECT_EQ(BundleFixture::release(f), 0u);
+  }
+}
+
+}  // namespace
