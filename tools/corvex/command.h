@@ -22,5 +22,7 @@ struct Command {
 };
 
 extern const Command kInfoCommand;
+extern const Command kRenderCommand;
+extern const Command kStateCommand;
 
 }  // namespace corvex::cli

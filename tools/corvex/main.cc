@@ -13,6 +13,8 @@ namespace {
 
 const Command* const kCommands[] = {
     &kInfoCommand,
+    &kRenderCommand,
+    &kStateCommand,
 };
 
 void printUsage(std::FILE* f) {

@@ -47,8 +47,7 @@ std::vector<std::string> ParameterFlagNames(int32_t flags) {
   return out;
 }
 
-namespace {
-std::vector<ParameterReport> parametersOf(::vst3::IEditController* c) {
+std::vector<ParameterReport> ControllerParameters(::vst3::IEditController* c) {
   std::vector<ParameterReport> out;
   const int32_t count = c->vtbl->getParameterCount(c);
   for (int32_t i = 0; i < count; ++i) {
@@ -70,7 +69,6 @@ std::vector<ParameterReport> parametersOf(::vst3::IEditController* c) {
   }
   return out;
 }
-}  // namespace
 
 Error InspectInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, InstanceReport* out) {
   void* obj = nullptr;
@@ -114,7 +112,7 @@ Error InspectInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, I
     failure = Error::New("no IAudioProcessor");
   }
   if (Ref controller = component.Query(::vst3::kIEditControllerIID)) {
-    report.parameters = parametersOf(controller.as<::vst3::IEditController>());
+    report.parameters = ControllerParameters(controller.as<::vst3::IEditController>());
   }
   c->vtbl->terminate(c);
   if (failure) return failure;

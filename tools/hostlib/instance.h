@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "vst3/abi/edit_controller.h"
 #include "vst3/abi/factory.h"
 
 namespace corvex::hostlib {
@@ -45,6 +46,10 @@ struct InstanceReport {
 // Fails when the class cannot be created, offers no IAudioProcessor, or
 // refuses initialize; a bus that does not answer getBusInfo is an error too.
 Error InspectInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, InstanceReport* out);
+
+// getParameterInfo for every index, with the default's text; parameters
+// whose info is refused are left out.
+std::vector<ParameterReport> ControllerParameters(::vst3::IEditController* controller);
 
 // Names of the ParameterInfo flag bits set in `flags` ("kCanAutomate", ...),
 // in bit order; a bit without a name as "0x00000040".

@@ -1,0 +1,184 @@
+#include "corvex/audio_file.h"
+
+#include <cmath>
+#include <utility>
+
+#include "base/format.h"
+
+namespace corvex::cli {
+
+const char* FormatName(FileFormat f) {
+  switch (f) {
+    case FileFormat::kWav: return "wav";
+    case FileFormat::kAiff: return "aiff";
+    case FileFormat::kFlac: return "flac";
+  }
+  return "?";
+}
+
+const char* SampleFormatName(SampleFormat s) {
+  switch (s) {
+    case SampleFormat::kFloat: return "float";
+    case SampleFormat::kPcm24: return "pcm24";
+    case SampleFormat::kPcm16: return "pcm16";
+    case SampleFormat::kOther: return "other";
+  }
+  return "?";
+}
+
+bool ParseFileFormat(const std::string& text, FileFormat* out) {
+  for (FileFormat f : {FileFormat::kWav, FileFormat::kAiff, FileFormat::kFlac}) {
+    if (text == FormatName(f)) return *out = f, true;
+  }
+  return false;
+}
+
+bool ParseSampleFormat(const std::string& text, SampleFormat* out) {
+  for (SampleFormat s : {SampleFormat::kFloat, SampleFormat::kPcm24, SampleFormat::kPcm16}) {
+    if (text == SampleFormatName(s)) return *out = s, true;
+  }
+  return false;
+}
+
+int SndfileSubtype(SampleFormat s) {
+  switch (s) {
+    case SampleFormat::kFloat: return SF_FORMAT_FLOAT;
+    case SampleFormat::kPcm24: return SF_FORMAT_PCM_24;
+    case SampleFormat::kPcm16: return SF_FORMAT_PCM_16;
+    case SampleFormat::kOther: break;
+  }
+  return 0;
+}
+
+SampleFormat SampleFormatOf(int subtype) {
+  switch (subtype) {
+    case SF_FORMAT_FLOAT: return SampleFormat::kFloat;
+    case SF_FORMAT_PCM_24: return SampleFormat::kPcm24;
+    case SF_FORMAT_PCM_16: return SampleFormat::kPcm16;
+    default: return SampleFormat::kOther;
+  }
+}
+
+namespace {
+int majorOf(FileFormat f) {
+  switch (f) {
+    case FileFormat::kWav: return SF_FORMAT_WAV;
+    case FileFormat::kAiff: return SF_FORMAT_AIFF;
+    case FileFormat::kFlac: return SF_FORMAT_FLAC;
+  }
+  return 0;
+}
+
+// Largest value an integer sample of the subtype holds, as a fraction of
+// full scale; 0 for floating-point subtypes.
+double integerLimit(int subtype) {
+  switch (subtype) {
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE: return 0;
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 127.0 / 128.0;
+    case SF_FORMAT_PCM_24: return 8388607.0 / 8388608.0;
+    case SF_FORMAT_PCM_32: return 2147483647.0 / 2147483648.0;
+    default: return 32767.0 / 32768.0;
+  }
+}
+}  // namespace
+
+bool FormatHolds(FileFormat f, int subtype, int32_t channels) {
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = channels;
+  info.format = majorOf(f) | subtype;
+  return sf_format_check(&info) != 0;
+}
+
+AudioReader::~AudioReader() {
+  if (file_) sf_close(file_);
+}
+AudioReader::AudioReader(AudioReader&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), info_(other.info_), format_(other.format_) {}
+AudioReader& AudioReader::operator=(AudioReader&& other) noexcept {
+  std::swap(file_, other.file_);
+  std::swap(info_, other.info_);
+  std::swap(format_, other.format_);
+  return *this;
+}
+
+Error AudioReader::Open(const std::string& path, AudioReader* out) {
+  AudioReader r;
+  r.file_ = sf_open(path.c_str(), SFM_READ, &r.info_);
+  if (r.file_ == nullptr) return Errorf("cannot read %q: %s", path, sf_strerror(nullptr));
+  switch (r.info_.format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX: r.format_ = FileFormat::kWav; break;
+    case SF_FORMAT_AIFF: r.format_ = FileFormat::kAiff; break;
+    case SF_FORMAT_FLAC: r.format_ = FileFormat::kFlac; break;
+    default: return Errorf("%q: unsupported format (WAV, AIFF and FLAC are)", path);
+  }
+  if (r.info_.channels < 1 || r.info_.samplerate < 1) return Errorf("%q: no channels or no sample rate", path);
+  *out = std::move(r);
+  return Error();
+}
+
+Error AudioReader::Read(float* interleaved, int64_t frames, int64_t* got) {
+  *got = sf_readf_float(file_, interleaved, frames);
+  if (*got < frames && sf_error(file_) != SF_ERR_NO_ERROR) return Errorf("read: %s", sf_strerror(file_));
+  return Error();
+}
+
+AudioWriter::~AudioWriter() {
+  if (file_) sf_close(file_);
+}
+AudioWriter::AudioWriter(AudioWriter&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      channels_(other.channels_),
+      clipAbove_(other.clipAbove_),
+      clipped_(other.clipped_) {}
+AudioWriter& AudioWriter::operator=(AudioWriter&& other) noexcept {
+  std::swap(file_, other.file_);
+  std::swap(channels_, other.channels_);
+  std::swap(clipAbove_, other.clipAbove_);
+  std::swap(clipped_, other.clipped_);
+  return *this;
+}
+
+Error AudioWriter::Open(int fd, FileFormat format, int subtype, int32_t channels, int32_t sampleRate,
+                        AudioWriter* out) {
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = channels;
+  info.format = majorOf(format) | subtype;
+  if (!sf_format_check(&info)) {
+    return Errorf("%s cannot hold %d channels of this sample format", FormatName(format), channels);
+  }
+  AudioWriter w;
+  w.file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  if (w.file_ == nullptr) return Errorf("cannot write the output: %s", sf_strerror(nullptr));
+  w.channels_ = channels;
+  w.clipAbove_ = integerLimit(subtype);
+  if (w.clipAbove_ > 0) sf_command(w.file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  *out = std::move(w);
+  return Error();
+}
+
+Error AudioWriter::Write(const float* interleaved, int64_t frames) {
+  if (clipAbove_ > 0) {
+    const int64_t n = frames * channels_;
+    for (int64_t i = 0; i < n; ++i) {
+      const double v = interleaved[i];
+      if (!(v <= clipAbove_ && v >= -1.0)) ++clipped_;  // NaN counts too
+    }
+  }
+  if (sf_writef_float(file_, interleaved, frames) != frames) return Errorf("write: %s", sf_strerror(file_));
+  return Error();
+}
+
+Error AudioWriter::Close() {
+  if (file_ == nullptr) return Error();
+  SNDFILE* f = std::exchange(file_, nullptr);
+  sf_write_sync(f);
+  if (const int rc = sf_close(f); rc != 0) return Errorf("close: %s", sf_error_number(rc));
+  return Error();
+}
+
+}  // namespace corvex::cli

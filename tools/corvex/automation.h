@@ -1,0 +1,51 @@
+// Automation for a render: points at exact samples, and the cutting of the
+// render into blocks so that no block carries more points than the plug-in
+// keeps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "hostlib/session.h"
+
+namespace corvex::cli {
+
+struct AutomationPoint {
+  int64_t sample = 0;  // from the start of the render
+  uint32_t id = 0;
+  double normalized = 0;
+};
+
+// Reads automation text, one point per line: `TIME TITLE VALUE`, TIME in
+// seconds (a point goes to the nearest sample), TITLE as for --set (it may
+// hold blanks, or be written in double quotes), VALUE as for --set (one word,
+// the last on the line). Blank lines and lines starting with '#' are
+// skipped. Errors name the file and line ("FILE:3: ..."). The points come
+// back in file order.
+Error ParseAutomation(std::string_view text, const std::string& fileName, const hostlib::Session& session,
+                      double sampleRate, std::vector<AutomationPoint>* out);
+
+// How many parameter changes a plug-in keeps per block before it merges or
+// drops some: for this framework the block size clamped to 128..16384.
+int32_t ParameterChangeCapacity(int32_t blockSize);
+
+struct Block {
+  int64_t start = 0;
+  int32_t length = 0;     // 0 for a block that only carries points
+  size_t firstPoint = 0;  // into the sorted points
+  size_t pointCount = 0;
+  bool split = false;     // cut short so its points fit the capacity
+};
+
+// The next block from `start` (before `total`) of at most `blockSize`
+// samples, carrying the points from `nextPoint` that fall in it; `points` are
+// sorted by sample. When they would exceed `capacity` the block ends before
+// the sample whose points overflow it; when the points of a single sample
+// alone overflow, a block of length 0 carries `capacity` of them.
+Block NextBlock(const std::vector<AutomationPoint>& points, size_t nextPoint, int64_t start, int64_t total,
+                int32_t blockSize, int32_t capacity);
+
+}  // namespace corvex::cli

@@ -1,0 +1,43 @@
+// An output file that appears whole or not at all: written to a temporary
+// file beside its destination and renamed over it at the end. The temporary
+// file is removed on failure, when the object goes away uncommitted, and on
+// SIGINT, SIGTERM and SIGHUP (the signal then takes its usual course).
+// At most four pending outputs at a time; main thread.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+
+namespace corvex::cli {
+
+class PendingOutput {
+ public:
+  PendingOutput() = default;
+  ~PendingOutput();
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
+
+  // Creates the temporary file in `destination`'s folder.
+  Error Create(const std::string& destination);
+  int fd() const { return fd_; }
+  const std::string& temporaryPath() const { return tempPath_; }
+  // Closes the descriptor and renames the file onto the destination.
+  Error Commit();
+  // Closes and removes the temporary file.
+  void Discard();
+
+ private:
+  std::string destination_;
+  std::string tempPath_;
+  int fd_ = -1;
+};
+
+// True when both paths name one file (same device and inode, so hard and
+// symbolic links count); false when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Writes `bytes` to `destination` through a PendingOutput.
+Error WriteWholeFile(const std::string& destination, const void* bytes, size_t size);
+
+}  // namespace corvex::cli

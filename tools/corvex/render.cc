@@ -1,0 +1,463 @@
+// corvex render BUNDLE IN OUT [...]: an audio file through one plug-in
+// class, in the sequence a host renders with, streamed in blocks.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "corvex/audio_file.h"
+#include "corvex/automation.h"
+#include "corvex/class_choice.h"
+#include "corvex/command.h"
+#include "corvex/output_file.h"
+#include "corvex/parameter_value.h"
+#include "corvex/progress.h"
+#include "hostlib/bundle.h"
+#include "hostlib/factory.h"
+#include "hostlib/parameter_changes.h"
+#include "hostlib/process_data.h"
+#include "hostlib/session.h"
+
+namespace corvex::cli {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: corvex render BUNDLE IN OUT [--class NAME|INDEX] [--set TITLE=VALUE]...\n"
+    "                     [--automation FILE] [--block N] [--tail SECONDS]\n"
+    "                     [--format wav|aiff|flac] [--subtype float|pcm24|pcm16]\n"
+    "                     [--state FILE] [--save-state FILE] [--quiet] [--verbose]\n"
+    "\n"
+    "Renders the audio file IN (WAV, AIFF or FLAC) through one class of the VST 3\n"
+    "bundle BUNDLE into OUT, as a host does: initialize, setupProcessing with the\n"
+    "file's rate, setActive, setProcessing, process per block, and back.\n"
+    "\n"
+    "  --class NAME|INDEX  the class (name or index as `corvex info` shows them);\n"
+    "                      default: the first audio module class\n"
+    "  --set TITLE=VALUE   a parameter by title or short title (any letter case),\n"
+    "                      the value in its display units, as the plug-in reads it;\n"
+    "                      the unit may follow (\"Damping=12kHz\"); repeatable\n"
+    "  --automation FILE   lines \"TIME TITLE VALUE\" (seconds; TITLE may be quoted),\n"
+    "                      each delivered at its exact sample\n"
+    "  --block N           samples per process call (default 512)\n"
+    "  --tail SECONDS      output beyond the input (default: the plug-in's tail,\n"
+    "                      10 s for an infinite one)\n"
+    "  --format F          output file format (default: the input's)\n"
+    "  --subtype S         output samples (default: the input's); integer output\n"
+    "                      clips, and the number of clipped samples is reported\n"
+    "  --state FILE        load this saved state before rendering\n"
+    "  --save-state FILE   write the state after rendering\n"
+    "  --quiet             no progress bar and no summary\n"
+    "  --verbose           say how blocks are cut for automation\n"
+    "  --help              print this text\n"
+    "\n"
+    "Mono input feeds every channel of a wider input bus. A reported latency is\n"
+    "compensated by dropping that many leading samples. OUT is written under a\n"
+    "temporary name in its folder and renamed when complete; OUT may not be IN.\n";
+
+constexpr double kInfiniteTailSeconds = 10;
+constexpr uint32_t kInfiniteTail = 0xFFFFFFFFu;
+
+struct Options {
+  std::string bundle, in, out;
+  std::string className;
+  std::vector<std::string> sets;
+  std::string automation;
+  int32_t block = 512;
+  bool hasTail = false;
+  double tailSeconds = 0;
+  bool hasFormat = false;
+  FileFormat format = FileFormat::kWav;
+  bool hasSubtype = false;
+  SampleFormat subtype = SampleFormat::kFloat;
+  std::string loadState, saveState;
+  bool quiet = false;
+  bool verbose = false;
+};
+
+// Formatted output with the project's verbs (%d takes any integer).
+template <class... Args>
+void say(std::FILE* f, std::string_view fmt, const Args&... args) {
+  std::fputs(Sprintf(fmt, args...).c_str(), f);
+}
+
+int usageError(std::FILE* err, const std::string& problem) {
+  std::fprintf(err, "corvex render: %s\n\n%s", problem.c_str(), kUsage);
+  return kExitUsage;
+}
+
+// Parses the command line; returns -1 to go on, else the exit status.
+int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* out, std::FILE* err) {
+  std::vector<std::string> operands;
+  bool optionsDone = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string* v) {
+      if (i + 1 >= args.size()) return false;
+      *v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (optionsDone || a.empty() || a[0] != '-' || a == "-") {
+      operands.push_back(a);
+    } else if (a == "--") {
+      optionsDone = true;
+    } else if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, out);
+      return kExitOk;
+    } else if (a == "--quiet") {
+      o->quiet = true;
+    } else if (a == "--verbose") {
+      o->verbose = true;
+    } else if (a == "--class" || a == "--set" || a == "--automation" || a == "--block" || a == "--tail" ||
+               a == "--format" || a == "--subtype" || a == "--state" || a == "--save-state") {
+      if (!value(&v)) return usageError(err, Sprintf("%s needs a value", a));
+      if (a == "--class") {
+        o->className = v;
+      } else if (a == "--set") {
+        o->sets.push_back(v);
+      } else if (a == "--automation") {
+        o->automation = v;
+      } else if (a == "--state") {
+        o->loadState = v;
+      } else if (a == "--save-state") {
+        o->saveState = v;
+      } else if (a == "--block") {
+        int32_t n = 0;
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 1048576) {
+          return usageError(err, Sprintf("--block %q: expected a whole number from 1 to 1048576", v));
+        }
+        o->block = n;
+      } else if (a == "--tail") {
+        double s = 0;
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+        if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(s) || s < 0 || s > 3600) {
+          return usageError(err, Sprintf("--tail %q: expected seconds from 0 to 3600", v));
+        }
+        o->hasTail = true;
+        o->tailSeconds = s;
+      } else if (a == "--format") {
+        if (!ParseFileFormat(v, &o->format)) return usageError(err, Sprintf("--format %q: expected wav, aiff or flac", v));
+        o->hasFormat = true;
+      } else {
+        if (!ParseSampleFormat(v, &o->subtype)) {
+          return usageError(err, Sprintf("--subtype %q: expected float, pcm24 or pcm16", v));
+        }
+        o->hasSubtype = true;
+      }
+    } else {
+      return usageError(err, Sprintf("unknown option %q", a));
+    }
+  }
+  if (operands.size() < 3) return usageError(err, "expected BUNDLE IN OUT");
+  if (operands.size() > 3) return usageError(err, Sprintf("unexpected argument %q", operands[3]));
+  o->bundle = operands[0];
+  o->in = operands[1];
+  o->out = operands[2];
+  if (o->hasFormat && o->hasSubtype && o->format == FileFormat::kFlac && o->subtype == SampleFormat::kFloat) {
+    return usageError(err, "FLAC has no float subtype: use --subtype pcm24 or pcm16");
+  }
+  return -1;
+}
+
+Error readWholeFile(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Errorf("cannot read %q", path);
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return Errorf("cannot read %q", path);
+  return Error();
+}
+
+class Render {
+ public:
+  Render(const Options& o, std::FILE* out, std::FILE* err) : o_(o), out_(out), err_(err) {}
+  Error Run();
+
+ private:
+  Error chooseOutputFormat();
+  Error openPlugin();
+  Error collectPoints();
+  Error loop();
+
+  const Options& o_;
+  std::FILE* out_;
+  std::FILE* err_;
+  AudioReader reader_;
+  FileFormat outFormat_ = FileFormat::kWav;
+  int outSubtype_ = SF_FORMAT_FLOAT;
+  std::unique_ptr<hostlib::Bundle> bundle_;
+  std::string className_;
+  std::unique_ptr<hostlib::Session> session_;
+  int32_t inChannels_ = 0;   // of the plug-in's main input bus (0: none)
+  int32_t outChannels_ = 0;  // of its main output bus
+  std::vector<AutomationPoint> points_;
+  int64_t splits_ = 0;
+  int64_t outFrames_ = 0;
+  int64_t clipped_ = 0;
+  bool integerOut_ = false;
+};
+
+Error Render::chooseOutputFormat() {
+  outFormat_ = o_.hasFormat ? o_.format : reader_.format();
+  if (o_.hasSubtype) {
+    if (outFormat_ == FileFormat::kFlac && o_.subtype == SampleFormat::kFloat) {
+      return Error::New("FLAC has no float subtype: use --subtype pcm24 or pcm16");
+    }
+    outSubtype_ = SndfileSubtype(o_.subtype);
+    return Error();
+  }
+  outSubtype_ = reader_.subtype();
+  if (!FormatHolds(outFormat_, outSubtype_, 1)) {
+    // The input's samples do not fit the chosen format (float into FLAC).
+    outSubtype_ = outFormat_ == FileFormat::kFlac ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
+    if (!o_.quiet) {
+      say(err_, "corvex render: %s has no %s subtype: writing %s\n", FormatName(outFormat_),
+                   SampleFormatName(SampleFormatOf(reader_.subtype())), SampleFormatName(SampleFormatOf(outSubtype_)));
+    }
+  }
+  return Error();
+}
+
+Error Render::openPlugin() {
+  if (Error err = hostlib::Bundle::Open(o_.bundle, &bundle_)) return err;
+  std::vector<hostlib::ClassInfo> classes;
+  if (Error err = hostlib::GetClasses(bundle_->factory(), &classes)) return err;
+  size_t index = 0;
+  if (Error err = ChooseClass(classes, o_.className, &index)) return err;
+  className_ = classes[index].name;
+  if (Error err = hostlib::Session::Open(bundle_->factory(), classes[index].cid, &session_)) {
+    return Errorf("class %q: %w", className_, err);
+  }
+  const auto& ins = session_->busChannels(0);
+  const auto& outs = session_->busChannels(1);
+  if (outs.empty() || outs[0] < 1) return Errorf("class %q has no audio output bus", className_);
+  outChannels_ = outs[0];
+  inChannels_ = ins.empty() ? 0 : ins[0];
+  const int32_t fileChannels = reader_.channels();
+  if (inChannels_ > 0 && fileChannels != inChannels_ && fileChannels != 1) {
+    return Errorf("%q has %d channels; the input bus of %q takes %d%s", o_.in, fileChannels, className_, inChannels_,
+                  inChannels_ > 1 ? " (or a mono file)" : "");
+  }
+  return Error();
+}
+
+Error Render::collectPoints() {
+  // --set values first, at sample 0, so automation at 0 overrides them.
+  for (const std::string& s : o_.sets) {
+    std::string title, value;
+    if (Error err = SplitAssignment(s, &title, &value)) return Errorf("--set: %w", err);
+    const hostlib::ParameterReport* p = nullptr;
+    if (Error err = FindParameter(session_->parameters(), title, &p)) return Errorf("--set: %w", err);
+    AutomationPoint point;
+    point.id = p->id;
+    if (Error err = ParseParameterValue(*session_, *p, value, &point.normalized)) return Errorf("--set: %w", err);
+    session_->SetNormalized(point.id, point.normalized);
+    points_.push_back(point);
+  }
+  if (!o_.automation.empty()) {
+    std::string text;
+    if (Error err = readWholeFile(o_.automation, &text)) return err;
+    std::vector<AutomationPoint> automation;
+    if (Error err = ParseAutomation(text, o_.automation, *session_, reader_.sampleRate(), &automation)) return err;
+    points_.insert(points_.end(), automation.begin(), automation.end());
+  }
+  std::stable_sort(points_.begin(), points_.end(),
+                   [](const AutomationPoint& a, const AutomationPoint& b) { return a.sample < b.sample; });
+  return Error();
+}
+
+Error Render::loop() {
+  const double rate = reader_.sampleRate();
+  if (Error err = session_->Start(rate, o_.block)) return Errorf("class %q refused %w", className_, err);
+  const uint32_t latency = session_->Latency();
+  int64_t tail = 0;
+  if (o_.hasTail) {
+    tail = static_cast<int64_t>(std::nearbyint(o_.tailSeconds * rate));
+  } else {
+    const uint32_t t = session_->Tail();
+    tail = t == kInfiniteTail ? static_cast<int64_t>(kInfiniteTailSeconds * rate) : static_cast<int64_t>(t);
+  }
+  outFrames_ = reader_.frames() + tail;
+  const int64_t total = outFrames_ + latency;  // the first `latency` output samples are dropped
+
+  PendingOutput file;
+  if (Error err = file.Create(o_.out)) return err;
+  AudioWriter writer;
+  if (Error err = AudioWriter::Open(file.fd(), outFormat_, outSubtype_, outChannels_, reader_.sampleRate(), &writer)) {
+    return err;
+  }
+  PendingOutput stateFile;
+  if (!o_.saveState.empty()) {
+    if (Error err = stateFile.Create(o_.saveState)) return err;
+  }
+
+  std::vector<int32_t> inBuses = session_->busChannels(0);
+  std::vector<int32_t> outBuses = session_->busChannels(1);
+  hostlib::ProcessBlock block(inBuses, outBuses, o_.block);
+  auto* data = block.data();
+  data->processMode = ::vst3::kOffline;
+  block.UseTransport(true);
+  block.transport().state = ::vst3::kPlaying | ::vst3::kContTimeValid;
+  block.transport().sampleRate = rate;
+  hostlib::ParameterChanges changes;
+
+  const int32_t fileChannels = reader_.channels();
+  std::vector<float> inFrames(static_cast<size_t>(o_.block) * static_cast<size_t>(fileChannels));
+  std::vector<float> outInterleaved(static_cast<size_t>(o_.block) * static_cast<size_t>(outChannels_));
+  const int32_t capacity = ParameterChangeCapacity(o_.block);
+  bool inputDone = false;
+  int64_t dropped = 0;  // leading samples dropped for latency so far
+  int64_t written = 0;
+  ProgressBar progress(err_, !o_.quiet, total);
+
+  size_t nextPoint = 0;
+  for (int64_t pos = 0; pos < total || nextPoint < points_.size();) {
+    if (pos >= total) {
+      // Points past the end change nothing that is heard.
+      if (o_.verbose) {
+        say(err_, "corvex render: %d automation points at or after the end are not delivered\n",
+                     points_.size() - nextPoint);
+      }
+      break;
+    }
+    const Block b = NextBlock(points_, nextPoint, pos, total, o_.block, capacity);
+    if (b.split) {
+      ++splits_;
+      if (o_.verbose) {
+        say(err_,
+                     "corvex render: block at sample %d split: %d samples carry %d automation points, "
+                     "the plug-in keeps %d per block\n",
+                     b.start, b.length, b.pointCount, capacity);
+      }
+    }
+    // Input: the file's frames, then silence.
+    int64_t got = 0;
+    if (!inputDone && b.length > 0) {
+      if (Error err = reader_.Read(inFrames.data(), b.length, &got)) return Errorf("%q: %w", o_.in, err);
+      if (got < b.length) inputDone = true;
+    }
+    if (inChannels_ > 0) {
+      for (int32_t c = 0; c < inChannels_; ++c) {
+        float* dst = block.samples(0, 0, c).data();
+        const int32_t src = fileChannels == 1 ? 0 : c;
+        for (int64_t i = 0; i < got; ++i) dst[i] = inFrames[static_cast<size_t>(i * fileChannels + src)];
+        std::fill(dst + got, dst + b.length, 0.0f);
+      }
+    }
+    // Outputs start from silence, as a host's buffers do.
+    for (size_t bus = 0; bus < outBuses.size(); ++bus) {
+      for (int32_t c = 0; c < outBuses[bus]; ++c) {
+        std::fill_n(block.samples(1, static_cast<int>(bus), c).data(), b.length, 0.0f);
+      }
+    }
+    changes.Clear();
+    data->inputParameterChanges = nullptr;
+    if (b.pointCount > 0) {
+      // One queue per parameter, points in time order.
+      std::vector<std::pair<uint32_t, hostlib::ParamValueQueue*>> queues;
+      for (size_t k = b.firstPoint; k < b.firstPoint + b.pointCount; ++k) {
+        const AutomationPoint& p = points_[k];
+        auto it = std::find_if(queues.begin(), queues.end(), [&](const auto& q) { return q.first == p.id; });
+        hostlib::ParamValueQueue* q = it != queues.end() ? it->second : &changes.AddQueue(p.id);
+        if (it == queues.end()) queues.emplace_back(p.id, q);
+        q->AddPoint(static_cast<int32_t>(p.sample - b.start), p.normalized);
+      }
+      data->inputParameterChanges = changes.face();
+    }
+    data->numSamples = b.length;
+    block.transport().projectTimeSamples = b.start;
+    block.transport().continousTimeSamples = b.start;
+    if (Error err = session_->Process(data)) {
+      return Errorf("class %q refused %w (block at sample %d)", className_, err, b.start);
+    }
+    nextPoint = b.firstPoint + b.pointCount;
+    pos += b.length;
+
+    // Output: drop what the latency shifted in, keep up to outFrames_.
+    int64_t from = 0;
+    if (dropped < latency) {
+      from = std::min<int64_t>(latency - dropped, b.length);
+      dropped += from;
+    }
+    const int64_t n = std::min<int64_t>(b.length - from, outFrames_ - written);
+    if (n > 0) {
+      for (int32_t c = 0; c < outChannels_; ++c) {
+        const float* src = block.samples(1, 0, c).data() + from;
+        for (int64_t i = 0; i < n; ++i) outInterleaved[static_cast<size_t>(i * outChannels_ + c)] = src[i];
+      }
+      if (Error err = writer.Write(outInterleaved.data(), n)) return Errorf("%q: %w", o_.out, err);
+      written += n;
+    }
+    progress.Update(pos);
+  }
+  progress.Finish();
+  if (Error err = session_->Stop()) return Errorf("class %q refused %w", className_, err);
+
+  if (!o_.saveState.empty()) {
+    std::vector<uint8_t> blob;
+    if (Error err = session_->GetState(&blob)) return Errorf("class %q refused %w", className_, err);
+    if (Error err = WriteWholeFile(o_.saveState, blob.data(), blob.size())) return err;
+  }
+  clipped_ = writer.clippedSamples();
+  integerOut_ = writer.isInteger();
+  if (Error err = writer.Close()) return Errorf("%q: %w", o_.out, err);
+  return file.Commit();
+}
+
+Error Render::Run() {
+  if (Error err = AudioReader::Open(o_.in, &reader_)) return err;
+  if (SameFile(o_.in, o_.out)) return Errorf("%q is the input file; choose another OUT", o_.out);
+  if (!o_.saveState.empty() && SameFile(o_.in, o_.saveState)) {
+    return Errorf("%q is the input file; choose another --save-state file", o_.saveState);
+  }
+  if (Error err = chooseOutputFormat()) return err;
+  if (Error err = openPlugin()) return err;
+  if (!o_.loadState.empty()) {
+    std::string text;
+    if (Error err = readWholeFile(o_.loadState, &text)) return Errorf("--state: %w", err);
+    if (Error err = session_->SetState(std::vector<uint8_t>(text.begin(), text.end()))) {
+      return Errorf("--state %q: class %q refused %w", o_.loadState, className_, err);
+    }
+  }
+  if (Error err = collectPoints()) return err;
+  if (Error err = loop()) return err;
+
+  if (!o_.quiet) {
+    say(out_, "wrote %s: %d frames, %d channel%s, %d Hz, %s %s\n", Quote(o_.out), outFrames_,
+                 outChannels_, outChannels_ == 1 ? "" : "s", reader_.sampleRate(), FormatName(outFormat_),
+                 SampleFormatName(SampleFormatOf(outSubtype_)));
+  }
+  if (integerOut_ && (clipped_ > 0 || !o_.quiet)) {
+    say(clipped_ > 0 ? err_ : out_, "%s%d sample%s clipped\n", clipped_ > 0 ? "corvex render: " : "",
+                 clipped_, clipped_ == 1 ? "" : "s");
+  }
+  if (splits_ > 0 && o_.verbose) say(err_, "corvex render: %d blocks split for automation\n", splits_);
+  return Error();
+}
+
+int runRender(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  Options o;
+  if (const int status = parseOptions(args, &o, out, err); status >= 0) return status;
+  Render render(o, out, err);
+  if (Error e = render.Run()) {
+    std::fprintf(err, "corvex render: %s\n", e.Message().c_str());
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+const Command kRenderCommand = {
+    "render",
+    "render an audio file through a plug-in",
+    kUsage,
+    runRender,
+};
+
+}  // namespace corvex::cli

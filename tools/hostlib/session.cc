@@ -1,0 +1,172 @@
+#include "hostlib/session.h"
+
+#include "base/format.h"
+#include "base/utf16.h"
+#include "hostlib/factory.h"
+#include "hostlib/memory_stream.h"
+#include "hostlib/result.h"
+#include "vst3/abi/iids.h"
+
+namespace corvex::hostlib {
+
+Error Session::Open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, std::unique_ptr<Session>* out) {
+  std::unique_ptr<Session> s(new Session());
+  if (Error err = s->open(factory, cid)) return err;
+  *out = std::move(s);
+  return Error();
+}
+
+Error Session::open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid) {
+  void* obj = nullptr;
+  if (Error err = CreateInstance(factory, cid, ::vst3::kIComponentIID, &obj)) return err;
+  component_ = Ref::Adopt(obj);
+  auto* c = component();
+  if (Error err = CheckResult("initialize", c->vtbl->initialize(c, nullptr))) return err;
+  initialized_ = true;
+  audio_ = component_.Query(::vst3::kIAudioProcessorIID);
+  if (!audio_) return Error::New("the class offers no IAudioProcessor");
+
+  controller_ = component_.Query(::vst3::kIEditControllerIID);
+  if (!controller_) {
+    // A separate controller class, as most plug-ins outside this framework have.
+    ::vst3::Uid controllerCid{};
+    if (c->vtbl->getControllerClassId(c, controllerCid.bytes) == ::vst3::kResultOk) {
+      void* ctl = nullptr;
+      if (!CreateInstance(factory, controllerCid, ::vst3::kIEditControllerIID, &ctl)) {
+        controller_ = Ref::Adopt(ctl);
+        separateController_ = true;
+        auto* e = controller();
+        if (Error err = CheckResult("controller initialize", e->vtbl->initialize(e, nullptr))) return err;
+        controllerInitialized_ = true;
+        std::vector<uint8_t> blob;
+        if (!GetState(&blob)) {
+          MemoryStream stream(blob);
+          e->vtbl->setComponentState(e, stream.face());
+        }
+      }
+    }
+  }
+  if (controller_) parameters_ = ControllerParameters(controller());
+
+  for (int dir : {::vst3::kInput, ::vst3::kOutput}) {
+    const int32_t count = c->vtbl->getBusCount(c, ::vst3::kAudio, dir);
+    for (int32_t i = 0; i < count; ++i) {
+      ::vst3::BusInfo info{};
+      if (Error err = CheckResult(Sprintf("getBusInfo(kAudio, %d, %d)", dir, i),
+                                  c->vtbl->getBusInfo(c, ::vst3::kAudio, dir, i, &info))) {
+        return err;
+      }
+      channels_[dir].push_back(info.channelCount);
+    }
+  }
+  return Error();
+}
+
+Session::~Session() {
+  Stop();
+  if (controllerInitialized_) controller()->vtbl->terminate(controller());
+  controller_.reset();
+  if (initialized_) component()->vtbl->terminate(component());
+  audio_.reset();
+  component_.reset();
+}
+
+uint32_t Session::Latency() const { return audio()->vtbl->getLatencySamples(audio()); }
+uint32_t Session::Tail() const { return audio()->vtbl->getTailSamples(audio()); }
+
+Error Session::SetState(const std::vector<uint8_t>& blob) {
+  MemoryStream stream(blob);
+  if (Error err = CheckResult("setState", component()->vtbl->setState(component(), stream.face()))) return err;
+  if (separateController_) {
+    stream.rewind();
+    if (Error err = CheckResult("setComponentState",
+                                controller()->vtbl->setComponentState(controller(), stream.face()))) {
+      return err;
+    }
+  }
+  return Error();
+}
+
+Error Session::GetState(std::vector<uint8_t>* blob) {
+  MemoryStream stream;
+  if (Error err = CheckResult("getState", component()->vtbl->getState(component(), stream.face()))) return err;
+  *blob = stream.bytes();
+  return Error();
+}
+
+Error Session::Start(double sampleRate, int32_t maxBlockSize) {
+  auto* c = component();
+  auto* a = audio();
+  // Main buses on, as hosts do; the plug-in's own defaults stay for the rest.
+  for (int dir : {::vst3::kInput, ::vst3::kOutput}) {
+    if (!channels_[dir].empty()) c->vtbl->activateBus(c, ::vst3::kAudio, dir, 0, 1);
+  }
+  if (Error err = CheckResult("canProcessSampleSize(kSample32)", a->vtbl->canProcessSampleSize(a, ::vst3::kSample32))) {
+    return err;
+  }
+  ::vst3::ProcessSetup setup{};
+  setup.processMode = ::vst3::kOffline;
+  setup.symbolicSampleSize = ::vst3::kSample32;
+  setup.maxSamplesPerBlock = maxBlockSize;
+  setup.sampleRate = sampleRate;
+  if (Error err = CheckResult(Sprintf("setupProcessing(%v Hz, %d samples)", sampleRate, maxBlockSize),
+                              a->vtbl->setupProcessing(a, &setup))) {
+    return err;
+  }
+  if (Error err = CheckResult("setActive(true)", c->vtbl->setActive(c, 1))) return err;
+  active_ = true;
+  // kNotImplemented is an accepted answer to setProcessing.
+  const ::vst3::tresult r = a->vtbl->setProcessing(a, 1);
+  if (r != ::vst3::kNotImplemented) {
+    if (Error err = CheckResult("setProcessing(true)", r)) return err;
+  }
+  processing_ = true;
+  return Error();
+}
+
+Error Session::Process(::vst3::ProcessData* data) { return CheckResult("process", audio()->vtbl->process(audio(), data)); }
+
+Error Session::Stop() {
+  Error err;
+  if (processing_) {
+    processing_ = false;
+    const ::vst3::tresult r = audio()->vtbl->setProcessing(audio(), 0);
+    if (r != ::vst3::kNotImplemented) err = CheckResult("setProcessing(false)", r);
+  }
+  if (active_) {
+    active_ = false;
+    Error e = CheckResult("setActive(false)", component()->vtbl->setActive(component(), 0));
+    if (!err) err = e;
+  }
+  return err;
+}
+
+Error Session::ParseValue(uint32_t id, const std::string& text, double* normalized) const {
+  if (!controller_) return Error::New("the plug-in has no edit controller");
+  ::vst3::String128 s{};
+  putUTF16(s, text);
+  double n = 0;
+  if (Error err = CheckResult("getParamValueByString", controller()->vtbl->getParamValueByString(controller(), id, s, &n))) {
+    return err;
+  }
+  *normalized = n;
+  return Error();
+}
+
+double Session::ToPlain(uint32_t id, double normalized) const {
+  return controller_ ? controller()->vtbl->normalizedParamToPlain(controller(), id, normalized) : normalized;
+}
+
+std::string Session::ValueText(uint32_t id, double normalized) const {
+  if (!controller_) return "";
+  ::vst3::String128 s{};
+  if (controller()->vtbl->getParamStringByValue(controller(), id, normalized, s) != ::vst3::kResultOk) return "";
+  return takeUTF16(s);
+}
+
+Error Session::SetNormalized(uint32_t id, double normalized) {
+  if (!controller_) return Error::New("the plug-in has no edit controller");
+  return CheckResult("setParamNormalized", controller()->vtbl->setParamNormalized(controller(), id, normalized));
+}
+
+}  // namespace corvex::hostlib

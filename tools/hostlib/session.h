@@ -1,0 +1,86 @@
+// Session: one instance driven through the sequence a host uses to render.
+//
+//   std::unique_ptr<Session> s;
+//   Session::Open(factory, cid, &s);       // createInstance, initialize, controller
+//   s->SetState(blob);                     // optional: setState (+ setComponentState)
+//   s->Start(48000, 512);                  // activate main buses, setupProcessing,
+//                                          // setActive(true), setProcessing(true)
+//   s->Process(block.data());              // once per block
+//   s->Stop();                             // setProcessing(false), setActive(false)
+//   s->GetState(&blob);
+//   s.reset();                             // terminate and release (Stop first if needed)
+//
+// The controller is the component's own IEditController face or, for a
+// plug-in with a separate controller class, an instance of that class which
+// is kept in step with setComponentState. Every refused call becomes an error
+// naming the call and its result ("setActive(true): kResultFalse").
+// Main thread, except Process (the audio thread; one call at a time).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "hostlib/instance.h"
+#include "hostlib/ref.h"
+#include "vst3/abi/audio_processor.h"
+#include "vst3/abi/component.h"
+#include "vst3/abi/edit_controller.h"
+#include "vst3/abi/factory.h"
+
+namespace corvex::hostlib {
+
+class Session {
+ public:
+  static Error Open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, std::unique_ptr<Session>* out);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  ::vst3::IComponent* component() const { return component_.as<::vst3::IComponent>(); }
+  ::vst3::IAudioProcessor* audio() const { return audio_.as<::vst3::IAudioProcessor>(); }
+  ::vst3::IEditController* controller() const { return controller_.as<::vst3::IEditController>(); }  // may be null
+  // The object behind the component (for further queries).
+  void* object() const { return component_.get(); }
+
+  // Channel counts of the audio buses of one direction (0 input, 1 output).
+  const std::vector<int32_t>& busChannels(int direction) const { return channels_[direction]; }
+  // The controller's parameters in its order; empty without a controller.
+  const std::vector<ParameterReport>& parameters() const { return parameters_; }
+
+  uint32_t Latency() const;
+  uint32_t Tail() const;
+
+  Error SetState(const std::vector<uint8_t>& blob);
+  Error GetState(std::vector<uint8_t>* blob);
+
+  Error Start(double sampleRate, int32_t maxBlockSize);
+  Error Process(::vst3::ProcessData* data);
+  Error Stop();
+
+  // Controller helpers; each fails without a controller.
+  // getParamValueByString of `text` into *normalized.
+  Error ParseValue(uint32_t id, const std::string& text, double* normalized) const;
+  double ToPlain(uint32_t id, double normalized) const;
+  std::string ValueText(uint32_t id, double normalized) const;  // empty if refused
+  Error SetNormalized(uint32_t id, double normalized);
+
+ private:
+  Session() = default;
+  Error open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid);
+
+  Ref component_;
+  Ref audio_;
+  Ref controller_;
+  bool separateController_ = false;
+  bool initialized_ = false;
+  bool controllerInitialized_ = false;
+  bool active_ = false;
+  bool processing_ = false;
+  std::vector<int32_t> channels_[2];
+  std::vector<ParameterReport> parameters_;
+};
+
+}  // namespace corvex::hostlib
