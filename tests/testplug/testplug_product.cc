@@ -6,6 +6,8 @@
 //                  vendor-only factory info
 //   defaults       one class and an entirely empty factory information
 //   empty          a product without classes
+//   render         the audible level processor (testplug_level.h) and the
+//                  scripted one, for the corvex tool's rendering tests
 //   fail-register  a product whose registration fails
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "plugin/fault.h"
 #include "plugin/startup.h"
 #include "product/product.h"
+#include "testplug_level.h"
 #include "testplug_processors.h"
 
 namespace testplug {
@@ -24,7 +27,7 @@ using corvex::plugin::Info;
 using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
-enum class Create { Plain, Fault, Scripted, MidiMapping };
+enum class Create { Plain, Fault, Scripted, MidiMapping, Level };
 
 class TestClass final : public Plugin {
  public:
@@ -35,6 +38,7 @@ class TestClass final : public Plugin {
       case Create::Fault: corvex::bridge::raiseFault("testplug: processor creation fault");
       case Create::Scripted: return newScriptedProcessor();
       case Create::MidiMapping: return newMidiMappingProcessor();
+      case Create::Level: return newLevelProcessor();
       case Create::Plain: break;
     }
     return newPlainProcessor();
@@ -68,6 +72,10 @@ corvex::product::Product chooseProduct(const char* scenario) {
     p.Plugins = {testClass("plain", "Testplug Plain")};
   } else if (std::strcmp(scenario, "empty") == 0) {
     p.FactoryInfo = {"Ignored", "", ""};
+  } else if (std::strcmp(scenario, "render") == 0) {
+    p.FactoryInfo = {"Corvex Tests", "", ""};
+    p.Plugins = {testClass("level", "Testplug Level", Create::Level),
+                 testClass("scripted", "Testplug Scripted", Create::Scripted)};
   } else if (std::strcmp(scenario, "fail-register") == 0) {
     p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};
   }
