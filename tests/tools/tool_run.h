@@ -1,0 +1,44 @@
+// Running the built corvex binary from a test, and small audio files.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvex::testing {
+
+struct ToolOutcome {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+// CORVEX_EXE with `args`; `env` entries ("NAME=value") are added to this
+// process's environment for the child only.
+ToolOutcome RunCorvex(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+// Starts CORVEX_EXE without waiting (output discarded); WaitTool reaps it.
+pid_t StartCorvex(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+int WaitTool(pid_t pid);
+
+struct Audio {
+  int format = 0;  // libsndfile's major | subtype
+  int channels = 0;
+  int rate = 0;
+  std::vector<float> samples;  // interleaved
+  int64_t frames() const { return channels ? static_cast<int64_t>(samples.size()) / channels : 0; }
+  float at(int64_t frame, int channel) const { return samples[static_cast<size_t>(frame * channels + channel)]; }
+};
+
+// libsndfile format codes; the test fails on an error.
+void WriteAudio(const std::string& path, const Audio& audio);
+Audio ReadAudio(const std::string& path);
+
+std::string ReadBytes(const std::string& path);
+// Names in a folder, sorted (hidden ones included).
+std::vector<std::string> ListDir(const std::string& path);
+
+}  // namespace corvex::testing
