@@ -10,7 +10,9 @@
 #include <vector>
 
 namespace coilwarm_reference {
-namespace {
+// A named namespace, not an anonymous one: Engine, declared in the header,
+// holds these types.
+namespace model {
 
 constexpr double kPi = 3.141592653589793;
 
@@ -354,10 +356,12 @@ struct Channel {
   }
 };
 
-}  // namespace
+}  // namespace model
 
 // ---------------------------------------------------------------------------
 // The engine.
+
+using namespace model;
 
 struct Engine {
   double rate = 0.0;
