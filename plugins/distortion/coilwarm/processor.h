@@ -13,6 +13,8 @@
 #include "framework/bus/configuration.h"
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
+#include "framework/process/published.h"
+#include "transformer.h"
 
 namespace coilwarm {
 
@@ -52,12 +54,14 @@ class processor final : public corvex::plugin::Processor,
   void ControllerParameterChanged(uint32_t id, double) override { markDampingEdit(id); }
   void AutomationParameterChanged(uint32_t id, double) override { markDampingEdit(id); }
 
-  // Introspection [any thread]
+  // Introspection [main thread]
   const specification& spec() const { return spec_; }
   bool dampingEdited() const { return dampEdited_.load(); }
   // The single-precision rate the current engine was set up for; none
   // before the first successful Initialize.
   std::optional<double> engineRate() const;
+  // Replaced engines not yet freed (tests).
+  size_t retiredEngines() const { return engine_.PendingRetired(); }
 
  private:
   std::string formatDamping(double x) const;
@@ -69,9 +73,9 @@ class processor final : public corvex::plugin::Processor,
   corvex::param::ParameterPtr damping_;  // null for editions without damping
   specification spec_;
   std::atomic<bool> dampEdited_{false};
-  // Stands in for the transformer engine until it exists: the bits of the
-  // rate it would be built for, 0 while there is none.
-  std::atomic<uint64_t> engineRateBits_{0};
+  // Built by Initialize, run by ProcessAudio; a replaced engine is freed on
+  // the main thread once no process call holds it.
+  corvex::process::Published<transformer> engine_;
 };
 
 // A processor for edition `number` (0 to 4).
