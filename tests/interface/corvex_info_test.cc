@@ -6,9 +6,10 @@
 
 namespace {
 
-std::string run(const std::string& args) {
+// `env` is a shell prefix of assignments ("NAME=value ").
+std::string run(const std::string& args, const std::string& env = "") {
   std::string out;
-  FILE* p = popen((std::string(CORVEX_BIN) + " " + args + " 2>&1").c_str(), "r");
+  FILE* p = popen((env + CORVEX_BIN + " " + args + " 2>/dev/null").c_str(), "r");
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
@@ -33,7 +34,12 @@ TEST(CorvexInfo, CoilwarmFactoryClassesAndBuses) {
            "    audio output 0  \"Stereo Out\"  2 channels  kStereo  kMain  flags kDefaultActive\n",
            "    0  \"DC Filter Freq.\" (\"DC Frq.\") in \"Hz\"  default \"12\" (0.5404243065357661)  kCanAutomate\n",
            "    1  \"Damping Freq,\" (\"Damping\") in \"kHz\"  default \"0\" (0)  kCanAutomate\n",
-           "    2  \"Program\" (\"Program\")  default \"Default\" (0)  kCanAutomate  kIsList  kIsProgramChange\n",
+           "    2  \"Program\" (\"Program\")  default \"Default\" (0)  kCanAutomate  kIsList  kIsProgramChange\n"
+           "  Units\n"
+           "    0  \"Factory Programs\"  parent -1  program list 0\n"
+           "  Program lists\n"
+           "    0  \"Factory Programs\"  1 program\n"
+           "      0  \"Default\"\n",
        }) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
   }
@@ -45,11 +51,27 @@ TEST(CorvexInfo, CoilwarmFactoryClassesAndBuses) {
   EXPECT_EQ(instances, 5u);
 }
 
+TEST(CorvexInfo, MidiControllerMapping) {
+  // The mapper of the test bundle maps controller 7 on channel 0 to its gain.
+  const std::string out = run(std::string("info ") + TESTPLUG_BUNDLE, "CORVEX_TESTPLUG= CORVEX_TESTPLUG_LAYOUT=events ");
+  const std::string mapper = out.substr(out.find("\"Testplug MIDI Mapper\"\n  Latency"));
+  EXPECT_NE(mapper.find("  MIDI controllers\n    bus 0  channel 0  controller 7  ->  0 \"Gain\"\n"), std::string::npos)
+      << mapper;
+  const std::string json = run(std::string("info --json ") + TESTPLUG_BUNDLE, "CORVEX_TESTPLUG= CORVEX_TESTPLUG_LAYOUT=events ");
+  EXPECT_NE(json.find("\"midiMapping\": [{\"bus\": 0, \"channel\": 0, \"controller\": 7, \"parameterId\": 0}]"),
+            std::string::npos);
+  EXPECT_EQ(run(std::string("info ") + COILWARM_BUNDLE).find("MIDI controllers"), std::string::npos)
+      << "Coilwarm offers no IMidiMapping";
+}
+
 TEST(CorvexInfo, JsonNamesEveryClassInstance) {
   const std::string out = run(std::string("info --json ") + COILWARM_BUNDLE);
   EXPECT_NE(out.find("\"vendor\": \"Quillmere\""), std::string::npos) << out;
   EXPECT_NE(out.find("\"cid\": \"F35BB338C9EC4892A9582686AAC06A72\""), std::string::npos) << out;
   EXPECT_EQ(out.find("\"error\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"programLists\": [{\"id\": 0, \"name\": \"Factory Programs\", \"programs\": [\"Default\"]}]"),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace

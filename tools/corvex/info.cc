@@ -26,7 +26,8 @@ constexpr char kUsage[] =
     "Loads the VST 3 bundle BUNDLE (a folder NAME.vst3 holding\n"
     "Contents/x86_64-linux/NAME.so) the way a host does, and prints its factory\n"
     "information and every class it offers. Each audio module class is then\n"
-    "created and initialized, and its buses, latency and tail are printed.\n"
+    "created and initialized, and its buses, latency, tail, parameters, units,\n"
+    "program lists and MIDI controller mapping are printed.\n"
     "\n"
     "  --json   print the same as one JSON object\n"
     "  --help   print this text\n";
@@ -58,6 +59,77 @@ std::string busFlagsText(uint32_t flags) {
   return s;
 }
 
+std::string controllerName(int16_t cc) {
+  if (cc == 128) return "128 (aftertouch)";
+  if (cc == 129) return "129 (pitch bend)";
+  return Sprintf("%d", cc);
+}
+
+std::string parameterTitle(const hostlib::InstanceReport& r, uint32_t id) {
+  for (const auto& p : r.parameters) {
+    if (p.id == id) return Quote(p.title);
+  }
+  return "(unknown parameter)";
+}
+
+std::string formatUnitsText(const hostlib::InstanceReport& r) {
+  const hostlib::UnitsReport& u = r.units;
+  std::string s;
+  if (u.hasUnitInfo) {
+    s += u.units.empty() ? "  Units  none\n" : "  Units\n";
+    for (const auto& unit : u.units) {
+      s += Sprintf("    %d  %s  parent %d", unit.id, Quote(unit.name), unit.parentId);
+      s += unit.programListId == -1 ? std::string("  no program list") : Sprintf("  program list %d", unit.programListId);
+      s += "\n";
+    }
+    s += u.programLists.empty() ? "  Program lists  none\n" : "  Program lists\n";
+    for (const auto& list : u.programLists) {
+      s += Sprintf("    %d  %s  %d program%s\n", list.id, Quote(list.name), list.programs.size(),
+                   list.programs.size() == 1 ? "" : "s");
+      for (size_t i = 0; i < list.programs.size(); ++i) s += Sprintf("      %d  %s\n", i, Quote(list.programs[i]));
+    }
+  }
+  if (u.hasMidiMapping) {
+    s += u.midiAssignments.empty() ? "  MIDI controllers  none mapped\n" : "  MIDI controllers\n";
+    for (const auto& m : u.midiAssignments) {
+      s += Sprintf("    bus %d  channel %d  controller %s  ->  %d %s\n", m.bus, m.channel, controllerName(m.controller),
+                   m.parameterId, parameterTitle(r, m.parameterId));
+    }
+  }
+  return s;
+}
+
+std::string formatUnitsJson(const hostlib::UnitsReport& u) {
+  std::string s = ",\n        \"units\": ";
+  if (!u.hasUnitInfo) {
+    s += "null,\n        \"programLists\": null";
+  } else {
+    s += "[";
+    for (size_t i = 0; i < u.units.size(); ++i) {
+      const auto& unit = u.units[i];
+      s += Sprintf("%s{\"id\": %d, \"parentId\": %d, \"name\": ", i ? ", " : "", unit.id, unit.parentId) +
+           JsonQuote(unit.name) + Sprintf(", \"programListId\": %d}", unit.programListId);
+    }
+    s += "],\n        \"programLists\": [";
+    for (size_t i = 0; i < u.programLists.size(); ++i) {
+      const auto& list = u.programLists[i];
+      s += Sprintf("%s{\"id\": %d, \"name\": ", i ? ", " : "", list.id) + JsonQuote(list.name) + ", \"programs\": [";
+      for (size_t k = 0; k < list.programs.size(); ++k) s += (k ? ", " : "") + JsonQuote(list.programs[k]);
+      s += "]}";
+    }
+    s += "]";
+  }
+  s += ",\n        \"midiMapping\": ";
+  if (!u.hasMidiMapping) return s + "null";
+  s += "[";
+  for (size_t i = 0; i < u.midiAssignments.size(); ++i) {
+    const auto& m = u.midiAssignments[i];
+    s += Sprintf("%s{\"bus\": %d, \"channel\": %d, \"controller\": %d, \"parameterId\": %d}", i ? ", " : "", m.bus,
+                 m.channel, m.controller, m.parameterId);
+  }
+  return s + "]";
+}
+
 std::string formatInstanceText(size_t index, const ClassInfo& c, const InstanceResult& r) {
   std::string s = Sprintf("\nClass %d %s\n", index, Quote(c.name));
   if (r.err) return s + "  Instance  not available: " + r.err.Message() + "\n";
@@ -74,17 +146,20 @@ std::string formatInstanceText(size_t index, const ClassInfo& c, const InstanceR
       s += Sprintf("  %s  flags %s\n", busTypeName(b.busType), busFlagsText(b.flags));
     }
   }
-  if (r.report.parameters.empty()) return s + "  Parameters  none\n";
-  s += "  Parameters\n";
-  for (const hostlib::ParameterReport& p : r.report.parameters) {
-    s += Sprintf("    %d  %s (%s)", p.id, Quote(p.title), Quote(p.shortTitle));
-    if (!p.units.empty()) s += " in " + Quote(p.units);
-    s += Sprintf("  default %s (%v)", Quote(p.defaultText), p.defaultNormalized);
-    if (p.stepCount > 0) s += Sprintf("  %d steps", p.stepCount);
-    for (const std::string& f : hostlib::ParameterFlagNames(p.flags)) s += "  " + f;
-    s += "\n";
+  if (r.report.parameters.empty()) {
+    s += "  Parameters  none\n";
+  } else {
+    s += "  Parameters\n";
+    for (const hostlib::ParameterReport& p : r.report.parameters) {
+      s += Sprintf("    %d  %s (%s)", p.id, Quote(p.title), Quote(p.shortTitle));
+      if (!p.units.empty()) s += " in " + Quote(p.units);
+      s += Sprintf("  default %s (%v)", Quote(p.defaultText), p.defaultNormalized);
+      if (p.stepCount > 0) s += Sprintf("  %d steps", p.stepCount);
+      for (const std::string& f : hostlib::ParameterFlagNames(p.flags)) s += "  " + f;
+      s += "\n";
+    }
   }
-  return s;
+  return s + formatUnitsText(r.report);
 }
 
 std::string cardinalityText(int32_t cardinality) {
@@ -175,8 +250,8 @@ std::string formatInstanceJson(const InstanceResult& r) {
                  p.defaultNormalized) +
          JsonQuote(p.defaultText) + Sprintf(", \"flags\": %d}", p.flags);
   }
-  s += r.report.parameters.empty() ? "]\n" : "\n        ]\n";
-  s += "      }";
+  s += r.report.parameters.empty() ? "]" : "\n        ]";
+  s += formatUnitsJson(r.report.units) + "\n      }";
   return s;
 }
 

@@ -114,6 +114,9 @@ Error InspectInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, I
   if (Ref controller = component.Query(::vst3::kIEditControllerIID)) {
     report.parameters = ControllerParameters(controller.as<::vst3::IEditController>());
   }
+  int32_t eventInputs = 0;
+  for (const BusReport& b : report.buses) eventInputs += b.mediaType == ::vst3::kEvent && b.direction == ::vst3::kInput;
+  report.units = InspectUnits(component.get(), eventInputs);
   c->vtbl->terminate(c);
   if (failure) return failure;
   *out = std::move(report);

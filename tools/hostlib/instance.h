@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "hostlib/unit_report.h"
 #include "vst3/abi/edit_controller.h"
 #include "vst3/abi/factory.h"
 
@@ -41,6 +42,7 @@ struct InstanceReport {
   uint32_t tailSamples = 0;
   std::vector<BusReport> buses;  // audio inputs, audio outputs, event inputs, event outputs
   std::vector<ParameterReport> parameters;  // in the controller's order; empty without IEditController
+  UnitsReport units;
 };
 
 // Fails when the class cannot be created, offers no IAudioProcessor, or
