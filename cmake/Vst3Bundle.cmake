@@ -5,7 +5,11 @@
 #          GetPluginFactory, ModuleEntry and ModuleExit;
 #   macOS: <NAME>.vst3/Contents/MacOS/<NAME> (Mach-O, no extension),
 #          Contents/Info.plist, Contents/PkgInfo, exporting GetPluginFactory,
-#          bundleEntry and bundleExit.
+#          bundleEntry and bundleExit;
+#   both, for modules on the framework (LIBRARIES holds corvex_module_entry):
+#          Contents/Resources/moduleinfo.json, written by <target>_moduleinfo,
+#          a program built from the same sources that runs the module's
+#          start-up and prints what it registered.
 # The C++ runtime is linked statically so the module loads into hosts built
 # against another libstdc++. With INSTALL, `cmake --install` copies the bundle
 # into CORVEX_VST3_DIR.
@@ -61,6 +65,22 @@ function(corvex_add_vst3_bundle target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
   set_property(TARGET ${target} PROPERTY CORVEX_BUNDLE_DIR "${bundle}")
 
+  # Modules on the framework (those with its entry points) get moduleinfo.json.
+  set(generator_libs ${ARG_LIBRARIES})
+  list(FIND generator_libs corvex_module_entry on_framework)
+  if(on_framework GREATER -1)
+    set(generator ${target}_moduleinfo)
+    list(REMOVE_ITEM generator_libs corvex_module_entry)
+    add_executable(${generator} ${CMAKE_SOURCE_DIR}/src/product/moduleinfo_main.cc
+      ${CMAKE_SOURCE_DIR}/src/product/moduleinfo.cc ${ARG_SOURCES})
+    target_link_libraries(${generator} PRIVATE ${generator_libs} corvex_product corvex_bridge)
+    add_dependencies(${target} ${generator})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${bundle}/Contents/Resources"
+      COMMAND $<TARGET_FILE:${generator}> "${ARG_NAME}" "${PROJECT_VERSION}" "${bundle}/Contents/Resources/moduleinfo.json"
+      VERBATIM)
+  endif()
+
   if(ARG_INSTALL)
     if(APPLE)
       install(TARGETS ${target} LIBRARY DESTINATION "${CORVEX_VST3_DIR}" BUNDLE DESTINATION "${CORVEX_VST3_DIR}"
@@ -68,6 +88,10 @@ function(corvex_add_vst3_bundle target)
     else()
       install(TARGETS ${target} LIBRARY DESTINATION "${CORVEX_VST3_DIR}/${ARG_NAME}.vst3/Contents/x86_64-linux"
         COMPONENT vst3)
+    endif()
+    if(on_framework GREATER -1)
+      install(FILES "${bundle}/Contents/Resources/moduleinfo.json"
+        DESTINATION "${CORVEX_VST3_DIR}/${ARG_NAME}.vst3/Contents/Resources" COMPONENT vst3)
     endif()
   endif()
 endfunction()
