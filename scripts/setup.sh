@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, from Debian's packages. Runs
-# `apt-get update` first only when a package is missing and the package
-# lists cannot provide it.
+# Installs what building needs, from Debian's packages; `setup.sh test` adds
+# what the test suite needs. Runs `apt-get update` first only when a package
+# is missing and the package lists cannot provide it.
+#
+# Usage: scripts/setup.sh [test]
 set -euo pipefail
 
+# Building the bundle and the corvex tool, and the demo.
 packages=(
-  cmake make g++ clang           # toolchain
-  libgtest-dev libgmock-dev      # unit tests
-  libbenchmark-dev               # benchmarks
-  binutils                       # nm, readelf, objdump for the module checks
-  valgrind                       # instruction counts
-  locales-all                    # the locale-independence tests need a German locale
-  python3                        # small helpers in scripts/
-  ardour                         # a real host: its headless VST 3 scanner checks our bundle
+  cmake make g++                 # toolchain
+  pkg-config libsndfile1-dev     # corvex render reads and writes audio files
 )
+
+if [ "${1:-}" = test ]; then
+  packages+=(
+    clang                        # the second compiler of the CI builds
+    libgtest-dev libgmock-dev    # unit tests
+    libbenchmark-dev             # benchmarks
+    binutils                     # nm, readelf, objdump for the module checks
+    valgrind                     # instruction counts
+    locales-all                  # the locale-independence tests need a German locale
+    python3                      # small helpers in scripts/
+    ardour                       # a real host: its headless VST 3 scanner checks our bundle
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

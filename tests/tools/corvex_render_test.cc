@@ -417,3 +417,27 @@ TEST(CorvexRender, SavedStateRestoresTheSettings) {
 
 }  // namespace
 }  // namespace corvex::testing
+
+namespace corvex::testing {
+namespace {
+
+TEST(CorvexSignal, WritesTheDemoSignal) {
+  ScratchDir dir;
+  const std::string path = dir.path() + "/signal.wav";
+  const ToolOutcome r = RunCorvex({"signal", path, "--seconds", "0.5", "--rate", "44100", "--level", "-6"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Audio a = ReadAudio(path);
+  EXPECT_EQ(a.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  EXPECT_EQ(a.rate, 44100);
+  ASSERT_EQ(a.frames(), 22050);
+  float peak = 0;
+  for (int64_t i = 0; i < a.frames(); ++i) {
+    ASSERT_EQ(a.at(i, 0), a.at(i, 1));
+    peak = std::max(peak, std::fabs(a.at(i, 0)));
+  }
+  EXPECT_NEAR(peak, 0.5012, 0.001);
+  EXPECT_EQ(RunCorvex({"signal", path, "--level", "3"}).status, 2);
+}
+
+}  // namespace
+}  // namespace corvex::testing

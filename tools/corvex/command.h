@@ -24,5 +24,6 @@ struct Command {
 extern const Command kInfoCommand;
 extern const Command kRenderCommand;
 extern const Command kStateCommand;
+extern const Command kSignalCommand;
 
 }  // namespace corvex::cli

@@ -15,6 +15,7 @@ const Command* const kCommands[] = {
     &kInfoCommand,
     &kRenderCommand,
     &kStateCommand,
+    &kSignalCommand,
 };
 
 void printUsage(std::FILE* f) {
