@@ -1,0 +1,124 @@
+// A 60 s stereo render through each Coilwarm edition: `corvex render` (file
+// in, blocks through the plug-in, file out) against the plug-in's own cost
+// for the same audio (process calls on buffers in memory), printed after the
+// usual table as ns per frame and as the ratio render / plug-in from the same
+// run. A ratio near 1 means the render is bounded by the plug-in.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvex/command.h"
+#include "hostlib/bundle.h"
+#include "hostlib/factory.h"
+#include "hostlib/process_data.h"
+#include "hostlib/session.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int64_t kFrames = 60LL * kRate;
+constexpr int kBlock = 512;
+constexpr int kEditions = 5;
+
+std::string gDir;  // scratch folder holding the input file
+
+std::string inputPath() { return gDir + "/in.wav"; }
+
+// The plug-in alone: the same 60 s, one process call per block, no files.
+void BM_Plugin(benchmark::State& state) {
+  const int edition = static_cast<int>(state.range(0));
+  std::unique_ptr<corvex::hostlib::Bundle> bundle;
+  std::vector<corvex::hostlib::ClassInfo> classes;
+  std::unique_ptr<corvex::hostlib::Session> session;
+  if (corvex::hostlib::Bundle::Open(COILWARM_BUNDLE, &bundle) ||
+      corvex::hostlib::GetClasses(bundle->factory(), &classes) ||
+      corvex::hostlib::Session::Open(bundle->factory(), classes[static_cast<size_t>(edition)].cid, &session) ||
+      session->Start(kRate, kBlock)) {
+    state.SkipWithError("cannot start the plug-in");
+    return;
+  }
+  corvex::hostlib::ProcessBlock block({2}, {2}, kBlock);
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 0; i < kBlock; ++i) block.samples(0, 0, c)[static_cast<size_t>(i)] = 0.5f * std::sin(0.01f * i);
+  }
+  for (auto _ : state) {
+    for (int64_t pos = 0; pos < kFrames; pos += kBlock) {
+      block.data()->numSamples = static_cast<int32_t>(std::min<int64_t>(kBlock, kFrames - pos));
+      if (session->Process(block.data())) state.SkipWithError("process refused");
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+// The whole tool: read the file, render, write the file.
+void BM_Render(benchmark::State& state) {
+  const std::string cls = std::to_string(state.range(0));
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  for (auto _ : state) {
+    const int rc = corvex::cli::kRenderCommand.run(
+        {COILWARM_BUNDLE, inputPath(), gDir + "/out.wav", "--class", cls, "--block", std::to_string(kBlock), "--quiet"},
+        devnull, stderr);
+    if (rc != 0) state.SkipWithError("render failed");
+  }
+  std::fclose(devnull);
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+BENCHMARK(BM_Plugin)->DenseRange(0, kEditions - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Render)->DenseRange(0, kEditions - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+class ratioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const std::string name = r.benchmark_name();  // BM_Plugin/3
+      const size_t slash = name.find('/');
+      auto items = r.counters.find("items_per_second");
+      if (slash == std::string::npos || items == r.counters.end() || items->second.value <= 0) continue;
+      nsPerFrame_[std::stoi(name.substr(slash + 1))][name.substr(0, slash)] = 1e9 / items->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n60 s stereo at 48 kHz, blocks of %d (same run)\n", kBlock);
+    std::printf("%-8s %16s %16s %8s\n", "edition", "plug-in ns/frame", "render ns/frame", "ratio");
+    for (auto& [edition, ns] : nsPerFrame_) {
+      const double plugin = ns["BM_Plugin"], render = ns["BM_Render"];
+      std::printf("%-8d %16.2f %16.2f %8.3f\n", edition, plugin, render, plugin > 0 ? render / plugin : 0.0);
+    }
+  }
+
+ private:
+  std::map<int, std::map<std::string, double>> nsPerFrame_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  char tmpl[] = "/tmp/corvex-bench-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) return 1;
+  gDir = tmpl;
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  const int rc = corvex::cli::kSignalCommand.run({inputPath(), "--seconds", "60", "--rate", std::to_string(kRate)},
+                                                 devnull, stderr);
+  std::fclose(devnull);
+  if (rc == 0) {
+    ratioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  }
+  std::filesystem::remove_all(gDir);
+  benchmark::Shutdown();
+  return rc;
+}
