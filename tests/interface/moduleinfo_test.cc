@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,12 +23,14 @@ std::string readFile(const std::string& path) {
   return ss.str();
 }
 
-// Every value of `"key": "value"` in the text, in order.
+// Every value of `"key": "value"` in the text, in order (escapes kept).
 std::vector<std::string> values(const std::string& json, const std::string& key) {
   std::vector<std::string> out;
-  const std::regex re("\"" + key + "\": \"((?:[^\"\\\\]|\\\\.)*)\"");
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), re); it != std::sregex_iterator(); ++it) {
-    out.push_back((*it)[1]);
+  const std::string open = "\"" + key + "\": \"";
+  for (size_t at = json.find(open); at != std::string::npos; at = json.find(open, at + 1)) {
+    size_t end = at + open.size();
+    while (end < json.size() && json[end] != '"') end += json[end] == '\\' ? 2 : 1;
+    out.push_back(json.substr(at + open.size(), end - at - open.size()));
   }
   return out;
 }
