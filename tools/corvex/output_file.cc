@@ -160,20 +160,25 @@ void PendingOutput::Discard() {
   tempPath_.clear();
 }
 
-Error WriteWholeFile(const std::string& destination, const void* bytes, size_t size) {
-  PendingOutput out;
-  if (Error err = out.Create(destination)) return err;
+Error PendingOutput::WriteAll(const void* bytes, size_t size) {
   const auto* p = static_cast<const char*>(bytes);
   while (size > 0) {
-    const ssize_t n = ::write(out.fd(), p, size);
+    const ssize_t n = ::write(fd_, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int e = errno;
-      return Errorf("write %q: %s", destination, std::strerror(e));
+      return Errorf("write %q: %s", destination_, std::strerror(e));
     }
     p += n;
     size -= static_cast<size_t>(n);
   }
+  return Error();
+}
+
+Error WriteWholeFile(const std::string& destination, const void* bytes, size_t size) {
+  PendingOutput out;
+  if (Error err = out.Create(destination)) return err;
+  if (Error err = out.WriteAll(bytes, size)) return err;
   return out.Commit();
 }
 

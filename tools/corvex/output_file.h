@@ -21,6 +21,8 @@ class PendingOutput {
   // Creates the temporary file in `destination`'s folder.
   Error Create(const std::string& destination);
   int fd() const { return fd_; }
+  // Writes all of `bytes` to the temporary file.
+  Error WriteAll(const void* bytes, size_t size);
   const std::string& temporaryPath() const { return tempPath_; }
   // Closes the descriptor and renames the file onto the destination.
   Error Commit();

@@ -402,19 +402,21 @@ Error Render::loop() {
   if (!o_.saveState.empty()) {
     std::vector<uint8_t> blob;
     if (Error err = session_->GetState(&blob)) return Errorf("class %q refused %w", className_, err);
-    if (Error err = WriteWholeFile(o_.saveState, blob.data(), blob.size())) return err;
+    if (Error err = stateFile.WriteAll(blob.data(), blob.size())) return err;
   }
   clipped_ = writer.clippedSamples();
   integerOut_ = writer.isInteger();
   if (Error err = writer.Close()) return Errorf("%q: %w", o_.out, err);
-  return file.Commit();
+  if (Error err = file.Commit()) return err;
+  return o_.saveState.empty() ? Error() : stateFile.Commit();
 }
 
 Error Render::Run() {
   if (Error err = AudioReader::Open(o_.in, &reader_)) return err;
   if (SameFile(o_.in, o_.out)) return Errorf("%q is the input file; choose another OUT", o_.out);
-  if (!o_.saveState.empty() && SameFile(o_.in, o_.saveState)) {
-    return Errorf("%q is the input file; choose another --save-state file", o_.saveState);
+  if (!o_.saveState.empty() && (SameFile(o_.in, o_.saveState) || SameFile(o_.out, o_.saveState) ||
+                                 o_.saveState == o_.out)) {
+    return Errorf("--save-state %q would overwrite an audio file; choose another", o_.saveState);
   }
   if (Error err = chooseOutputFormat()) return err;
   if (Error err = openPlugin()) return err;
