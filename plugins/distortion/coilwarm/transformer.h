@@ -128,10 +128,17 @@ class transformer {
   // These two fall back to processScalar where the target has no SSE2.
   void processTwoLane(const float* inL, const float* inR, float* outL, float* outR, size_t n);
   void processScheduled(const float* inL, const float* inR, float* outL, float* outR, size_t n);
-  // The fastest path this build has.
+  // The fastest path for n frames: the scheduled path, except for chunks
+  // so short that filling and draining its pipeline would cost more than
+  // it gains.
   void process(const float* inL, const float* inR, float* outL, float* outR, size_t n) {
-    processScheduled(inL, inR, outL, outR, n);
+    if (n < kShortChunk) {
+      processTwoLane(inL, inR, outL, outR, n);
+    } else {
+      processScheduled(inL, inR, outL, outR, n);
+    }
   }
+  static constexpr size_t kShortChunk = 32;
 
   // Replaces filter memories that can no longer reach an output bit by
   // exact zeros, so that a long silence does not run on subnormal numbers
