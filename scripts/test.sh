@@ -4,9 +4,9 @@
 #   (DSP only), gcc Release with -march=x86-64-v3, AddressSanitizer+
 #   UndefinedBehaviorSanitizer, ThreadSanitizer; each in its own folder under
 #   build/ci-*, warnings as errors.
-# Then the cross-build checks: DSP output bit-identical across the Release,
-# Debug, clang and x86-64-v3 builds, and no fused multiply-add in the
-# x86-64-v3 DSP code.
+# Then the cross-build checks: DSP output and every Coilwarm edition's
+# renders bit-identical across the Release, Debug, clang and x86-64-v3
+# builds, and no fused multiply-add in the x86-64-v3 DSP code.
 #
 # Usage: scripts/test.sh [build-name ...]   (default: all)
 set -euo pipefail
@@ -40,9 +40,9 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 mkdir -p build
 # What each build makes and runs: everything, except the clang Debug build,
-# which exists for the DSP bit-identity check alone.
-targets() { case "$1" in clang-debug) echo "--target dsp_test dsp_dump" ;; *) echo "" ;; esac; }
-test_filter() { case "$1" in clang-debug) echo "-R ^dsp_" ;; *) echo "" ;; esac; }
+# which exists for the bit-identity check alone (DSP blocks and the effect).
+targets() { case "$1" in clang-debug) echo "--target dsp_test dsp_dump interface_coilwarm_dump" ;; *) echo "" ;; esac; }
+test_filter() { case "$1" in clang-debug) echo "-R ^dsp_|coilwarm_dump" ;; *) echo "" ;; esac; }
 
 # The x86-64-v3 build runs only on a CPU that has all of x86-64-v3.
 v3_cpu=yes

@@ -43,7 +43,7 @@ size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
   return std::min(a.size(), b.size());
 }
 
-enum class path { scalar, twoLane, twoLaneInPlace };
+enum class path { scalar, twoLane, twoLaneInPlace, scheduled, scheduledInPlace };
 
 // Runs `in` through `engine` in blocks of varying length, changing the
 // frequencies every few blocks; returns the output.
@@ -69,6 +69,12 @@ stereo run(transformer& engine, const stereo& in, path p, bool settle = false) {
       case path::twoLaneInPlace:  // `out` starts as a copy of `in`
         engine.processTwoLane(outL, outR, outL, outR, n);
         break;
+      case path::scheduled:
+        engine.processScheduled(inL, inR, outL, outR, n);
+        break;
+      case path::scheduledInPlace:
+        engine.processScheduled(outL, outR, outL, outR, n);
+        break;
     }
     if (settle) engine.settleQuietState();
     pos += n;
@@ -81,14 +87,18 @@ stereo programme(size_t quarter) {
   return join(join(join(noise(quarter), sweep(quarter)), hot(quarter)), silence(quarter));
 }
 
-TEST(TransformerPaths, TwoLaneAndInPlaceGiveTheScalarBits) {
+TEST(TransformerPaths, EveryPathAndInPlaceGiveTheScalarBits) {
+  // Blocks of 1 to 613 frames: shorter and longer than every pipeline.
   const stereo in = programme(6000);
   for (int e = 0; e < kEditions; ++e) {
     for (double rate : {44100.0, 96000.0}) {
-      SCOPED_TRACE(::testing::Message() << "edition " << e << " rate " << rate);
-      auto a = engineFor(e, rate), b = engineFor(e, rate), c = engineFor(e, rate);
-      const stereo scalar = run(*a, in, path::scalar);
-      for (const stereo& other : {run(*b, in, path::twoLane), run(*c, in, path::twoLaneInPlace)}) {
+      auto reference = engineFor(e, rate);
+      const stereo scalar = run(*reference, in, path::scalar);
+      for (path p : {path::twoLane, path::twoLaneInPlace, path::scheduled, path::scheduledInPlace}) {
+        SCOPED_TRACE(::testing::Message() << "edition " << e << " rate " << rate << " path "
+                                          << static_cast<int>(p));
+        auto engine = engineFor(e, rate);
+        const stereo other = run(*engine, in, p);
         EXPECT_TRUE(sameBits(scalar.left, other.left)) << firstDifference(scalar.left, other.left);
         EXPECT_TRUE(sameBits(scalar.right, other.right)) << firstDifference(scalar.right, other.right);
       }

@@ -5,6 +5,7 @@
 // same automation as the chunks the process call cuts: each change takes
 // effect at its sample.
 #include <cstring>
+#include <limits>
 
 #include "coilwarm_render.h"
 #include "tests/coilwarm/reference/transformer_reference.h"
@@ -69,6 +70,28 @@ TEST(CoilwarmReference, EveryEditionMatchesBitForBit) {
                                  << " vs " << reference.left[left];
       EXPECT_EQ(right, in.size()) << "right differs first at " << right;
     }
+  }
+}
+
+TEST(CoilwarmReference, TheQuietTailMatchesBitForBit) {
+  // A signal, 12 s of silence (modeX86's memories reach the subnormal range
+  // after about 9 s, and the processor then settles them to zero), the
+  // smallest inputs there are, then a signal again: still the reference's
+  // bits, which never settles anything.
+  using namespace coilwarm::testing;
+  stereo tiny = silence(512);
+  for (size_t i = 0; i < tiny.size(); i += 3) {
+    tiny.left[i] = std::numeric_limits<float>::denorm_min();
+    tiny.right[i] = -std::numeric_limits<float>::denorm_min() * static_cast<float>(i % 7);
+  }
+  const stereo in = join(join(join(noise(4800), silence(48000 * 12)), tiny), noise(4800, 5u));
+  BundleFixture bundle(COILWARM_BUNDLE);
+  for (int e : {0, 2}) {
+    SCOPED_TRACE(kClassNames[e]);
+    const stereo plugin = render(bundle, e, 48000.0, 512, in, {});
+    const stereo reference = referenceRender(e, 48000.0, in, {});
+    EXPECT_EQ(firstDifference(plugin.left, reference.left), in.size());
+    EXPECT_EQ(firstDifference(plugin.right, reference.right), in.size());
   }
 }
 

@@ -42,4 +42,8 @@ std::unique_ptr<corvex::plugin::Processor> newScriptedProcessor();
 // parameter 0.
 std::unique_ptr<corvex::plugin::Processor> newMidiMappingProcessor();
 
+// Stereo in and out, a note input, parameters 0 and 1, and a ProcessAudio
+// that does nothing: the framework's own cost of a process call.
+std::unique_ptr<corvex::plugin::Processor> newIdleProcessor();
+
 }  // namespace testplug

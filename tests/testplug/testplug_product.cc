@@ -27,7 +27,7 @@ using corvex::plugin::Info;
 using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
-enum class Create { Plain, Fault, Scripted, MidiMapping, Level };
+enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level };
 
 class TestClass final : public Plugin {
  public:
@@ -38,6 +38,7 @@ class TestClass final : public Plugin {
       case Create::Fault: corvex::bridge::raiseFault("testplug: processor creation fault");
       case Create::Scripted: return newScriptedProcessor();
       case Create::MidiMapping: return newMidiMappingProcessor();
+      case Create::Idle: return newIdleProcessor();
       case Create::Level: return newLevelProcessor();
       case Create::Plain: break;
     }
@@ -67,6 +68,7 @@ corvex::product::Product chooseProduct(const char* scenario) {
         testClass("name-utf8-cut", std::string(62, 'u') + "\xC3\xA9"),
         testClass("scripted", "Testplug Scripted", Create::Scripted),
         testClass("midi-mapper", "Testplug MIDI Mapper", Create::MidiMapping),
+        testClass("idle", "Testplug Idle", Create::Idle),
     };
   } else if (std::strcmp(scenario, "defaults") == 0) {
     p.Plugins = {testClass("plain", "Testplug Plain")};

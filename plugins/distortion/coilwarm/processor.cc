@@ -1,12 +1,12 @@
 #include "processor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
 #include "base/format.h"
 #include "display_digits.h"
-#include "frequencies.h"
 #include "framework/param/builder.h"
 #include "framework/process/context.h"
 #include "vst3/errors.h"
@@ -100,12 +100,21 @@ void processor::ProcessAudio(corvex::process::Context& context) {
     context.Clear();
     return;
   }
-  const double dc = dcFrequency(dc_->GetNormalized(), dc_->DefaultValue);
-  const dampingSetting damping =
-      damping_ ? dampingFrequency(spec_, damping_->GetNormalized(), damping_->DefaultValue,
-                                  dampEdited_.load())
-               : kFixedDamping;
-  engine->configure(damping.assigned, dc, damping.frequency);
+  const double v = dc_->GetNormalized();
+  if (std::bit_cast<uint64_t>(v) != dcMemo_.valueBits) {
+    dcMemo_ = {std::bit_cast<uint64_t>(v), dcFrequency(v, dc_->DefaultValue)};
+  }
+  dampingSetting damping = kFixedDamping;
+  if (damping_) {
+    const double d = damping_->GetNormalized();
+    const bool edited = dampEdited_.load();
+    if (std::bit_cast<uint64_t>(d) != dampingMemo_.valueBits || edited != dampingMemo_.edited) {
+      dampingMemo_ = {std::bit_cast<uint64_t>(d), edited,
+                      dampingFrequency(spec_, d, damping_->DefaultValue, edited)};
+    }
+    damping = dampingMemo_.setting;
+  }
+  engine->configure(damping.assigned, dcMemo_.frequency, damping.frequency);
 
   // The process call sizes every view for the block; never run past one.
   const auto& in = context.Input;

@@ -14,6 +14,7 @@
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
 #include "framework/process/published.h"
+#include "frequencies.h"
 #include "transformer.h"
 
 namespace coilwarm {
@@ -76,6 +77,18 @@ class processor final : public corvex::plugin::Processor,
   // Built by Initialize, run by ProcessAudio; a replaced engine is freed on
   // the main thread once no process call holds it.
   corvex::process::Published<transformer> engine_;
+  // The last inputs and result of each frequency curve, so that a chunk
+  // whose parameter did not move skips the curve's logarithm and
+  // exponential. [audio thread only]
+  struct dcMemo {
+    uint64_t valueBits = ~uint64_t{0};
+    double frequency = 0;
+  } dcMemo_;
+  struct dampingMemo {
+    uint64_t valueBits = ~uint64_t{0};
+    bool edited = false;
+    dampingSetting setting{false, 0};
+  } dampingMemo_;
 };
 
 // A processor for edition `number` (0 to 4).

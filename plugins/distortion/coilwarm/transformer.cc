@@ -104,10 +104,18 @@ void transformer::configure(bool assigned, double dc, double damping) {
       assigned == dampingAssigned) {
     return;
   }
+  // Each filter's coefficients are a pure function of its frequency, so a
+  // filter whose inputs did not change keeps them (this spares the tangents
+  // of the other filter when only one parameter moves).
+  const bool dcChanged = !configured || !(dc == lastFrequencies[0]);
+  const bool dampingChanged =
+      !configured || !(damping == lastFrequencies[1]) || assigned != dampingAssigned;
   for (int c = 0; c < 2; ++c) {
     const double detune = c * 0.02;
-    channels[c].high.configure(true, rate, toSingle((1 + detune) * dc));
-    channels[c].low.configure(false, rate, assigned ? toSingle((1 - detune) * damping) : damping);
+    if (dcChanged) channels[c].high.configure(true, rate, toSingle((1 + detune) * dc));
+    if (dampingChanged) {
+      channels[c].low.configure(false, rate, assigned ? toSingle((1 - detune) * damping) : damping);
+    }
   }
   lastFrequencies = {dc, damping};
   dampingAssigned = assigned;

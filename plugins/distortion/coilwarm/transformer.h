@@ -15,9 +15,11 @@
 //
 // Every operation is double precision, one at a time, in the order written;
 // values are rounded to single precision exactly where the comments say.
-// Two block paths produce the same bits: `processScalar` (one channel after
-// the other, the plain form) and `processTwoLane` (left and right in the two
-// lanes of SSE2 doubles; every SSE2 operation is the same IEEE operation).
+// Three block paths produce the same bits: `processScalar` (one channel
+// after the other, the plain form), `processTwoLane` (left and right in the
+// two lanes of SSE2 doubles; every SSE2 operation is the same IEEE
+// operation) and `processScheduled` (two lanes, each stage of the chain one
+// frame behind the stage before it, so that the processor overlaps frames).
 //
 // An engine belongs to the audio thread once published: configure and the
 // block paths mutate it without locks. Nothing here allocates after
@@ -123,12 +125,20 @@ class transformer {
   // n frames of stereo input to stereo output; in place (out == in) is
   // allowed. Each path gives the same bits.
   void processScalar(const float* inL, const float* inR, float* outL, float* outR, size_t n);
-  // Falls back to processScalar where the target has no SSE2.
+  // These two fall back to processScalar where the target has no SSE2.
   void processTwoLane(const float* inL, const float* inR, float* outL, float* outR, size_t n);
-  // The fastest path this build has.
+  void processScheduled(const float* inL, const float* inR, float* outL, float* outR, size_t n);
+  // The fastest path for n frames: the scheduled path, except for chunks
+  // so short that filling and draining its pipeline would cost more than
+  // it gains.
   void process(const float* inL, const float* inR, float* outL, float* outR, size_t n) {
-    processTwoLane(inL, inR, outL, outR, n);
+    if (n < kShortChunk) {
+      processTwoLane(inL, inR, outL, outR, n);
+    } else {
+      processScheduled(inL, inR, outL, outR, n);
+    }
   }
+  static constexpr size_t kShortChunk = 32;
 
   // Replaces filter memories that can no longer reach an output bit by
   // exact zeros, so that a long silence does not run on subnormal numbers
