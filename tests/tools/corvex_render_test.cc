@@ -29,10 +29,10 @@ const std::string kTestplug = TESTPLUG_BUNDLE;
 const std::string kCoilwarm = COILWARM_BUNDLE;
 constexpr int kWavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 
-Audio tone(int channels, int frames, int rate = 48000, int format = kWavFloat) {
+Audio tone(int channels, int frames, int rate = 48000, int format = kWavFloat, double peak = 0.5) {
   Audio a{format, channels, rate, {}};
   for (int i = 0; i < frames; ++i) {
-    for (int c = 0; c < channels; ++c) a.samples.push_back(static_cast<float>(0.5 * std::sin(0.01 * (c + 1) * i)));
+    for (int c = 0; c < channels; ++c) a.samples.push_back(static_cast<float>(peak * std::sin(0.01 * (c + 1) * i)));
   }
   return a;
 }
@@ -252,6 +252,8 @@ TEST(CorvexRender, FormatsSubtypesAndClipping) {
   };
   const Case cases[] = {
       {kWavFloat, {}, kWavFloat, "", "wav float"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "", "wav pcm16"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, {"--format", "aiff"}, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "", "aiff pcm24"},
       {SF_FORMAT_WAV | SF_FORMAT_PCM_16, {"--format", "flac"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "", "0 samples clipped"},
       {kWavFloat, {"--format", "flac"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "flac has no float subtype: writing pcm24",
        "flac pcm24"},
@@ -264,7 +266,8 @@ TEST(CorvexRender, FormatsSubtypesAndClipping) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     ScratchDir dir;
     const std::string in = dir.path() + "/in", out = dir.path() + "/out";
-    WriteAudio(in, constant(2, 200, 0.75f, 44100, c.inFormat));
+    const bool clips = c.err.find("clipped") != std::string::npos;
+    WriteAudio(in, clips ? constant(2, 200, 0.75f, 44100, c.inFormat) : tone(2, 200, 44100, c.inFormat, 0.95));
     std::vector<std::string> args = {"render", kTestplug, in, out};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ToolOutcome r = RunCorvex(args);
@@ -279,9 +282,15 @@ TEST(CorvexRender, FormatsSubtypesAndClipping) {
     EXPECT_EQ(got.format, c.outFormat);
     EXPECT_EQ(got.rate, 44100);
     ASSERT_EQ(got.frames(), 200);
-    const bool clips = c.err.find("clipped") != std::string::npos;
-    const float read = ReadAudio(in).at(100, 1);  // libsndfile's integer scaling is not symmetric
-    EXPECT_EQ(got.at(100, 1), clips ? 32767.0f / 32768.0f : read) << std::hexfloat << got.at(100, 1) << " " << read;
+    if (clips) {
+      EXPECT_EQ(got.at(100, 1), 32767.0f / 32768.0f);
+    } else if ((c.inFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT && (c.outFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT) {
+      const Audio want = ReadAudio(in);
+      for (size_t i = 0; i < got.samples.size(); ++i) ASSERT_NEAR(got.samples[i], want.samples[i], 0.5 / 8388608);
+    } else {
+      // At unity gain integer samples come back unchanged, in any format.
+      expectSameSamples(got, ReadAudio(in));
+    }
   }
 }
 

@@ -69,17 +69,16 @@ int majorOf(FileFormat f) {
   return 0;
 }
 
-// Largest value an integer sample of the subtype holds, as a fraction of
-// full scale; 0 for floating-point subtypes.
-double integerLimit(int subtype) {
+// Full scale of an integer sample of the subtype; 0 for floating-point ones.
+double integerScale(int subtype) {
   switch (subtype) {
     case SF_FORMAT_FLOAT:
     case SF_FORMAT_DOUBLE: return 0;
     case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: return 127.0 / 128.0;
-    case SF_FORMAT_PCM_24: return 8388607.0 / 8388608.0;
-    case SF_FORMAT_PCM_32: return 2147483647.0 / 2147483648.0;
-    default: return 32767.0 / 32768.0;
+    case SF_FORMAT_PCM_U8: return 128.0;
+    case SF_FORMAT_PCM_24: return 8388608.0;
+    case SF_FORMAT_PCM_32: return 2147483648.0;
+    default: return 32768.0;
   }
 }
 }  // namespace
@@ -132,13 +131,15 @@ AudioWriter::~AudioWriter() {
 AudioWriter::AudioWriter(AudioWriter&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
       channels_(other.channels_),
-      clipAbove_(other.clipAbove_),
-      clipped_(other.clipped_) {}
+      scale_(other.scale_),
+      clipped_(other.clipped_),
+      scaled_(std::move(other.scaled_)) {}
 AudioWriter& AudioWriter::operator=(AudioWriter&& other) noexcept {
   std::swap(file_, other.file_);
   std::swap(channels_, other.channels_);
-  std::swap(clipAbove_, other.clipAbove_);
+  std::swap(scale_, other.scale_);
   std::swap(clipped_, other.clipped_);
+  std::swap(scaled_, other.scaled_);
   return *this;
 }
 
@@ -155,21 +156,30 @@ Error AudioWriter::Open(int fd, FileFormat format, int subtype, int32_t channels
   w.file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
   if (w.file_ == nullptr) return Errorf("cannot write the output: %s", sf_strerror(nullptr));
   w.channels_ = channels;
-  w.clipAbove_ = integerLimit(subtype);
-  if (w.clipAbove_ > 0) sf_command(w.file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  w.scale_ = integerScale(subtype);
+  if (w.scale_ > 0) {
+    sf_command(w.file_, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);  // we scale (see the header)
+    sf_command(w.file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  }
   *out = std::move(w);
   return Error();
 }
 
 Error AudioWriter::Write(const float* interleaved, int64_t frames) {
-  if (clipAbove_ > 0) {
-    const int64_t n = frames * channels_;
-    for (int64_t i = 0; i < n; ++i) {
-      const double v = interleaved[i];
-      if (!(v <= clipAbove_ && v >= -1.0)) ++clipped_;  // NaN counts too
+  const float* data = interleaved;
+  if (scale_ > 0) {
+    // A sample clips when it rounds beyond the largest or smallest integer.
+    const double top = scale_ - 0.5, bottom = -scale_ - 0.5;
+    const auto n = static_cast<size_t>(frames * channels_);
+    scaled_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const double v = static_cast<double>(interleaved[i]) * scale_;
+      if (!(v < top && v >= bottom)) ++clipped_;  // NaN counts too
+      scaled_[i] = static_cast<float>(v);
     }
+    data = scaled_.data();
   }
-  if (sf_writef_float(file_, interleaved, frames) != frames) return Errorf("write: %s", sf_strerror(file_));
+  if (sf_writef_float(file_, data, frames) != frames) return Errorf("write: %s", sf_strerror(file_));
   return Error();
 }
 

@@ -50,6 +50,9 @@ class AudioWriter {
  public:
   // Writes to the open descriptor `fd` (kept open; the caller closes it).
   // Integer sample formats clip instead of wrapping, and count what clipped.
+  // Samples are scaled by 2^(bits-1) both ways (libsndfile reads that way but
+  // writes with 2^(bits-1)-1), so integer input at unity gain comes back
+  // sample for sample.
   static Error Open(int fd, FileFormat format, int sndfileSubtype, int32_t channels, int32_t sampleRate,
                     AudioWriter* out);
   AudioWriter() = default;
@@ -60,14 +63,15 @@ class AudioWriter {
   Error Write(const float* interleaved, int64_t frames);
   // Flushes and closes; the file is complete only after this.
   Error Close();
-  bool isInteger() const { return clipAbove_ > 0; }
+  bool isInteger() const { return scale_ > 0; }
   int64_t clippedSamples() const { return clipped_; }
 
  private:
   SNDFILE* file_ = nullptr;
   int32_t channels_ = 0;
-  double clipAbove_ = 0;  // largest value an integer sample holds; 0 for float files
+  double scale_ = 0;  // full scale of an integer sample (2^(bits-1)); 0 for float files
   int64_t clipped_ = 0;
+  std::vector<float> scaled_;
 };
 
 // The libsndfile subtype of a sample format.
