@@ -5,6 +5,7 @@
 #include "hostlib/factory.h"
 #include "hostlib/memory_stream.h"
 #include "hostlib/result.h"
+#include "vst3/abi/connection_point.h"
 #include "vst3/abi/iids.h"
 
 namespace corvex::hostlib {
@@ -38,6 +39,7 @@ Error Session::open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid) {
         auto* e = controller();
         if (Error err = CheckResult("controller initialize", e->vtbl->initialize(e, nullptr))) return err;
         controllerInitialized_ = true;
+        connect(true);
         std::vector<uint8_t> blob;
         if (!GetState(&blob)) {
           MemoryStream stream(blob);
@@ -62,8 +64,26 @@ Error Session::open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid) {
   return Error();
 }
 
+// Joins (or parts) the component and a separate controller through their
+// IConnectionPoint faces, when both have one.
+void Session::connect(bool on) {
+  Ref a = component_.Query(::vst3::kIConnectionPointIID);
+  Ref b = controller_.Query(::vst3::kIConnectionPointIID);
+  if (!a || !b) return;
+  auto* pa = a.as<::vst3::IConnectionPoint>();
+  auto* pb = b.as<::vst3::IConnectionPoint>();
+  if (on) {
+    connected_ = pa->vtbl->connect(pa, pb) == ::vst3::kResultOk && pb->vtbl->connect(pb, pa) == ::vst3::kResultOk;
+  } else if (connected_) {
+    pa->vtbl->disconnect(pa, pb);
+    pb->vtbl->disconnect(pb, pa);
+    connected_ = false;
+  }
+}
+
 Session::~Session() {
   Stop();
+  connect(false);
   if (controllerInitialized_) controller()->vtbl->terminate(controller());
   controller_.reset();
   if (initialized_) component()->vtbl->terminate(component());

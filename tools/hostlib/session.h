@@ -11,8 +11,9 @@
 //   s.reset();                             // terminate and release (Stop first if needed)
 //
 // The controller is the component's own IEditController face or, for a
-// plug-in with a separate controller class, an instance of that class which
-// is kept in step with setComponentState. Every refused call becomes an error
+// plug-in with a separate controller class, an instance of that class,
+// joined to the component through IConnectionPoint and kept in step with
+// setComponentState. Every refused call becomes an error
 // naming the call and its result ("setActive(true): kResultFalse").
 // Main thread, except Process (the audio thread; one call at a time).
 #pragma once
@@ -70,6 +71,7 @@ class Session {
  private:
   Session() = default;
   Error open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid);
+  void connect(bool on);
 
   Ref component_;
   Ref audio_;
@@ -77,6 +79,7 @@ class Session {
   bool separateController_ = false;
   bool initialized_ = false;
   bool controllerInitialized_ = false;
+  bool connected_ = false;
   bool active_ = false;
   bool processing_ = false;
   std::vector<int32_t> channels_[2];
