@@ -2,7 +2,9 @@
 // in, blocks through the plug-in, file out) against the plug-in's own cost
 // for the same audio (process calls on buffers in memory), printed after the
 // usual table as ns per frame and as the ratio render / plug-in from the same
-// run. A ratio near 1 means the render is bounded by the plug-in.
+// run. A ratio near 1 means the render is bounded by the plug-in; the tool's
+// own cost (files, copies, the host sequence) is measured through a processor
+// that does nothing.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -73,6 +75,21 @@ void BM_Render(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
+// The tool's own share: the same render through the test bundle's idle
+// processor, whose process call does nothing.
+void BM_ToolAlone(benchmark::State& state) {
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  for (auto _ : state) {
+    const int rc = corvex::cli::kRenderCommand.run({TESTPLUG_BUNDLE, inputPath(), gDir + "/out.wav", "--class",
+                                                    "Testplug Idle", "--block", std::to_string(kBlock), "--quiet"},
+                                                   devnull, stderr);
+    if (rc != 0) state.SkipWithError("render failed");
+  }
+  std::fclose(devnull);
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+BENCHMARK(BM_ToolAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Plugin)->DenseRange(0, kEditions - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Render)->DenseRange(0, kEditions - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -84,7 +101,12 @@ class ratioReporter : public benchmark::ConsoleReporter {
       const std::string name = r.benchmark_name();  // BM_Plugin/3
       const size_t slash = name.find('/');
       auto items = r.counters.find("items_per_second");
-      if (slash == std::string::npos || items == r.counters.end() || items->second.value <= 0) continue;
+      if (items == r.counters.end() || items->second.value <= 0) continue;
+      if (name.rfind("BM_ToolAlone", 0) == 0) {
+        toolAlone_ = 1e9 / items->second.value;
+        continue;
+      }
+      if (slash == std::string::npos) continue;
       nsPerFrame_[std::stoi(name.substr(slash + 1))][name.substr(0, slash)] = 1e9 / items->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
@@ -97,16 +119,19 @@ class ratioReporter : public benchmark::ConsoleReporter {
       const double plugin = ns["BM_Plugin"], render = ns["BM_Render"];
       std::printf("%-8d %16.2f %16.2f %8.3f\n", edition, plugin, render, plugin > 0 ? render / plugin : 0.0);
     }
+    std::printf("the tool alone (a processor that does nothing): %.2f ns/frame\n", toolAlone_);
   }
 
  private:
   std::map<int, std::map<std::string, double>> nsPerFrame_;
+  double toolAlone_ = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  ::unsetenv("CORVEX_TESTPLUG");  // the test bundle's default product, which has the idle processor
   char tmpl[] = "/tmp/corvex-bench-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 1;
   gDir = tmpl;

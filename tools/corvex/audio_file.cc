@@ -1,5 +1,6 @@
 #include "corvex/audio_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -95,11 +96,17 @@ AudioReader::~AudioReader() {
   if (file_) sf_close(file_);
 }
 AudioReader::AudioReader(AudioReader&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), info_(other.info_), format_(other.format_) {}
+    : file_(std::exchange(other.file_, nullptr)),
+      info_(other.info_),
+      format_(other.format_),
+      chunk_(std::move(other.chunk_)),
+      chunkAt_(other.chunkAt_) {}
 AudioReader& AudioReader::operator=(AudioReader&& other) noexcept {
   std::swap(file_, other.file_);
   std::swap(info_, other.info_);
   std::swap(format_, other.format_);
+  std::swap(chunk_, other.chunk_);
+  std::swap(chunkAt_, other.chunkAt_);
   return *this;
 }
 
@@ -120,8 +127,23 @@ Error AudioReader::Open(const std::string& path, AudioReader* out) {
 }
 
 Error AudioReader::Read(float* interleaved, int64_t frames, int64_t* got) {
-  *got = sf_readf_float(file_, interleaved, frames);
-  if (*got < frames && sf_error(file_) != SF_ERR_NO_ERROR) return Errorf("read: %s", sf_strerror(file_));
+  const auto channels = static_cast<size_t>(info_.channels);
+  size_t done = 0;  // frames handed out
+  while (done < static_cast<size_t>(frames)) {
+    if (chunkAt_ == chunk_.size()) {
+      chunk_.resize(static_cast<size_t>(kFileChunkFrames) * channels);
+      const sf_count_t n = sf_readf_float(file_, chunk_.data(), kFileChunkFrames);
+      if (n < kFileChunkFrames && sf_error(file_) != SF_ERR_NO_ERROR) return Errorf("read: %s", sf_strerror(file_));
+      chunk_.resize(static_cast<size_t>(n) * channels);
+      chunkAt_ = 0;
+      if (n == 0) break;
+    }
+    const size_t take = std::min((chunk_.size() - chunkAt_) / channels, static_cast<size_t>(frames) - done);
+    std::copy_n(chunk_.data() + chunkAt_, take * channels, interleaved + done * channels);
+    chunkAt_ += take * channels;
+    done += take;
+  }
+  *got = static_cast<int64_t>(done);
   return Error();
 }
 
@@ -133,13 +155,13 @@ AudioWriter::AudioWriter(AudioWriter&& other) noexcept
       channels_(other.channels_),
       scale_(other.scale_),
       clipped_(other.clipped_),
-      scaled_(std::move(other.scaled_)) {}
+      pending_(std::move(other.pending_)) {}
 AudioWriter& AudioWriter::operator=(AudioWriter&& other) noexcept {
   std::swap(file_, other.file_);
   std::swap(channels_, other.channels_);
   std::swap(scale_, other.scale_);
   std::swap(clipped_, other.clipped_);
-  std::swap(scaled_, other.scaled_);
+  std::swap(pending_, other.pending_);
   return *this;
 }
 
@@ -166,25 +188,34 @@ Error AudioWriter::Open(int fd, FileFormat format, int subtype, int32_t channels
 }
 
 Error AudioWriter::Write(const float* interleaved, int64_t frames) {
-  const float* data = interleaved;
+  const auto n = static_cast<size_t>(frames * channels_);
   if (scale_ > 0) {
     // A sample clips when it rounds beyond the largest or smallest integer.
     const double top = scale_ - 0.5, bottom = -scale_ - 0.5;
-    const auto n = static_cast<size_t>(frames * channels_);
-    scaled_.resize(n);
     for (size_t i = 0; i < n; ++i) {
       const double v = static_cast<double>(interleaved[i]) * scale_;
       if (!(v < top && v >= bottom)) ++clipped_;  // NaN counts too
-      scaled_[i] = static_cast<float>(v);
+      pending_.push_back(static_cast<float>(v));
     }
-    data = scaled_.data();
+  } else {
+    pending_.insert(pending_.end(), interleaved, interleaved + n);
   }
-  if (sf_writef_float(file_, data, frames) != frames) return Errorf("write: %s", sf_strerror(file_));
+  if (pending_.size() >= static_cast<size_t>(kFileChunkFrames * channels_)) return flush();
+  return Error();
+}
+
+Error AudioWriter::flush() {
+  const auto frames = static_cast<sf_count_t>(pending_.size() / static_cast<size_t>(channels_));
+  if (frames > 0 && sf_writef_float(file_, pending_.data(), frames) != frames) {
+    return Errorf("write: %s", sf_strerror(file_));
+  }
+  pending_.clear();  // keeps its capacity
   return Error();
 }
 
 Error AudioWriter::Close() {
   if (file_ == nullptr) return Error();
+  if (Error err = flush()) return err;
   SNDFILE* f = std::exchange(file_, nullptr);
   sf_write_sync(f);
   if (const int rc = sf_close(f); rc != 0) return Errorf("close: %s", sf_error_number(rc));

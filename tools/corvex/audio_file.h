@@ -38,12 +38,15 @@ class AudioReader {
   int subtype() const { return info_.format & SF_FORMAT_SUBMASK; }  // libsndfile's
 
   // Up to `frames` interleaved frames; the count read (0 at the end).
+  // The file is read in large chunks, whatever the caller's block size.
   Error Read(float* interleaved, int64_t frames, int64_t* got);
 
  private:
   SNDFILE* file_ = nullptr;
   SF_INFO info_{};
   FileFormat format_ = FileFormat::kWav;
+  std::vector<float> chunk_;  // frames read from the file, not yet handed out
+  size_t chunkAt_ = 0;        // first sample of chunk_ not yet handed out
 };
 
 class AudioWriter {
@@ -60,6 +63,7 @@ class AudioWriter {
   AudioWriter(AudioWriter&& other) noexcept;
   AudioWriter& operator=(AudioWriter&& other) noexcept;
 
+  // Collected into large chunks before they go to the file.
   Error Write(const float* interleaved, int64_t frames);
   // Flushes and closes; the file is complete only after this.
   Error Close();
@@ -71,8 +75,12 @@ class AudioWriter {
   int32_t channels_ = 0;
   double scale_ = 0;  // full scale of an integer sample (2^(bits-1)); 0 for float files
   int64_t clipped_ = 0;
-  std::vector<float> scaled_;
+  std::vector<float> pending_;  // samples (scaled) not yet written
+  Error flush();
 };
+
+// Frames per read and write call on the files: few system calls, small memory.
+inline constexpr int64_t kFileChunkFrames = 16384;
 
 // The libsndfile subtype of a sample format.
 int SndfileSubtype(SampleFormat s);
