@@ -106,6 +106,8 @@ TEST(CorvexRender, BitExactAgainstTheProcessorThroughHostlib) {
       {kTestplug, "Testplug Level", tone(2, 1000), 100, {"--set", "Level=1.5", "--set", "ofs=0.25"},
        {{0, "1.5"}, {1, "0.25"}}},
       {kTestplug, "Testplug Level", tone(1, 777), 64, {"--set", "LEVEL = 0.5x"}, {{0, "0.5"}}},
+      // Longer than the tool's file chunks, in blocks that do not divide them.
+      {kTestplug, "Testplug Level", tone(2, 40000), 1000, {"--set", "Level=1.25"}, {{0, "1.25"}}},
   };
   const char* editions[] = {"Coilwarm (Oct 2011 x86)", "Coilwarm (Oct 2011 x64)", "Coilwarm (Retained x86)",
                             "Coilwarm (Retained x64)", "Coilwarm (Isolating Transformer)"};
@@ -267,7 +269,8 @@ TEST(CorvexRender, FormatsSubtypesAndClipping) {
     ScratchDir dir;
     const std::string in = dir.path() + "/in", out = dir.path() + "/out";
     const bool clips = c.err.find("clipped") != std::string::npos;
-    WriteAudio(in, clips ? constant(2, 200, 0.75f, 44100, c.inFormat) : tone(2, 200, 44100, c.inFormat, 0.95));
+    // More frames than one file chunk, so reading and writing cross chunks.
+    WriteAudio(in, clips ? constant(2, 200, 0.75f, 44100, c.inFormat) : tone(2, 20000, 44100, c.inFormat, 0.95));
     std::vector<std::string> args = {"render", kTestplug, in, out};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ToolOutcome r = RunCorvex(args);
@@ -281,7 +284,7 @@ TEST(CorvexRender, FormatsSubtypesAndClipping) {
     const Audio got = ReadAudio(out);
     EXPECT_EQ(got.format, c.outFormat);
     EXPECT_EQ(got.rate, 44100);
-    ASSERT_EQ(got.frames(), 200);
+    ASSERT_EQ(got.frames(), clips ? 200 : 20000);
     if (clips) {
       EXPECT_EQ(got.at(100, 1), 32767.0f / 32768.0f);
     } else if ((c.inFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT && (c.outFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT) {
