@@ -25,14 +25,14 @@ class editorParameters final : public plugin::EditorParameters {
       : wrapper_(wrapper), component_(component) {}
 
   Error BeginEdit(uint32_t id) override {
-    if (!registered(id)) return vst3::MakeError(vst3::ErrInvalidArgument);
+    if (!registered(id)) return corvex::vst3::MakeError(corvex::vst3::ErrInvalidArgument);
     return notifyParamBeginEdit(wrapper_, id);
   }
   Error PerformEdit(uint32_t id, double normalized) override {
     return component_.SetParamNormalizedWithNotification(id, normalized);
   }
   Error EndEdit(uint32_t id) override {
-    if (!registered(id)) return vst3::MakeError(vst3::ErrInvalidArgument);
+    if (!registered(id)) return corvex::vst3::MakeError(corvex::vst3::ErrInvalidArgument);
     return notifyParamEndEdit(wrapper_, id);
   }
   double Normalized(uint32_t id) override {
