@@ -105,8 +105,10 @@ class fullEditor final : public fixedEditor,
     (void)parent;
 #endif
     auto started = context_.StartTimer(std::chrono::milliseconds(10), [this] { tick(); });
-    if (started.err) return started.err;
-    timers_.push_back(std::move(started.cancel));
+    trace_.line("editor StartTimer -> " + outcome(started.err));
+    // The window needs its timer to read events; headless it is only counted.
+    if (started.err && platform != kHeadless) return started.err;
+    if (started.cancel) timers_.push_back(std::move(started.cancel));
     if (platform == kHeadlessFailing) return Error::New("testplug editor: attach refused");
     return Error();
   }

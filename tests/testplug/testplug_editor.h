@@ -5,7 +5,8 @@
 //           painted 0x3366CC whose pointer drags edit parameter 0 (x over
 //           the width), read in its 10 ms timer; on "TestplugHeadless" no
 //           window but the same timer; "TestplugHeadlessFailing" starts
-//           the timer, then fails the attach
+//           the timer, then fails the attach; an attach whose timer
+//           cannot start fails, except headless
 //   fixed   200 x 120, EditorView only (no resize, scale or input)
 //   zero    an initial size of 0 x 100
 //   none    CreateEditor gives no editor
