@@ -2,6 +2,7 @@
 // without a display: the headless platform type stands in for a window.
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "hostlib/component_handler.h"
 #include "hostlib/plug_frame.h"
@@ -206,8 +207,8 @@ TEST(PlugView, InputReachesOnlyAnAttachedEditorWithInput) {
 }
 
 TEST(PlugView, TheFrameIsHeldOnceAndResizesThroughOnSize) {
-  EditorSession s;
   PlugFrame frame, other;
+  EditorSession s;
   ASSERT_EQ(s.attach(), kResultOk);
   EXPECT_EQ(s.key('r', 300, 200), "host resizeView returned 1") << "no frame yet";
   EXPECT_EQ(s.view->vtbl->setFrame(s.view, frame.face()), kResultOk);
@@ -233,9 +234,9 @@ TEST(PlugView, TheFrameIsHeldOnceAndResizesThroughOnSize) {
 }
 
 TEST(PlugView, HostTimersRunOnlyWhileAttached) {
-  EditorSession s;
   RunLoop loop;
   PlugFrame frame(&loop);
+  EditorSession s;
   ASSERT_EQ(s.view->vtbl->setFrame(s.view, frame.face()), kResultOk);
   ASSERT_EQ(s.attach(), kResultOk);
   ASSERT_EQ(loop.intervals(), std::vector<uint64_t>{10}) << "the editor's own timer";
@@ -274,9 +275,9 @@ TEST(PlugView, HostTimersRunOnlyWhileAttached) {
 }
 
 TEST(PlugView, AFailedAttachStopsItsTimers) {
-  EditorSession s;
-  RunLoop loop;
+  RunLoop loop;  // host objects outlive the view
   PlugFrame frame(&loop);
+  EditorSession s;
   ASSERT_EQ(s.view->vtbl->setFrame(s.view, frame.face()), kResultOk);
   EXPECT_EQ(s.attach("TestplugHeadlessFailing"), kResultFalse);
   EXPECT_EQ(loop.timerCount(), 0u);
@@ -285,8 +286,8 @@ TEST(PlugView, AFailedAttachStopsItsTimers) {
 }
 
 TEST(PlugView, WithoutAHostRunLoopTheMainRunLoopIsTriedAndFailsClearlyOnLinux) {
-  EditorSession s;
   PlugFrame frame;  // no IRunLoop
+  EditorSession s;
   ASSERT_EQ(s.view->vtbl->setFrame(s.view, frame.face()), kResultOk);
   EXPECT_EQ(s.attach(), kResultOk) << "the headless editor goes on without its timer";
   std::vector<std::string> outcome = s.trace.grep("editor StartTimer");
@@ -311,8 +312,8 @@ TEST(PlugView, EditorStateChangesMarkTheHostDirtyOnce) {
       {"handler with IComponentHandler2", true, true, "ok", 3},
   };
   for (const Case& c : cases) {
-    EditorSession s;
     ComponentHandler handler(c.offersHandler2);
+    EditorSession s;
     if (c.handler) s.f.controller->vtbl->setComponentHandler(s.f.controller, handler.face());
     ASSERT_EQ(s.attach(), kResultOk);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(s.key('d'), c.outcome) << c.what;
@@ -323,8 +324,8 @@ TEST(PlugView, EditorStateChangesMarkTheHostDirtyOnce) {
 
 TEST(PlugView, EditGesturesStoreThenTellTheHostInOrder) {
   for (bool offersHandler2 : {true, false}) {
-    EditorSession s;
     ComponentHandler handler(offersHandler2);
+    EditorSession s;
     s.f.controller->vtbl->setComponentHandler(s.f.controller, handler.face());
     ASSERT_EQ(s.attach(), kResultOk);
     EXPECT_EQ(s.key('b', 0), "ok");
@@ -346,6 +347,26 @@ TEST(PlugView, EditGesturesStoreThenTellTheHostInOrder) {
   EXPECT_EQ(s.key('b', 0), "not implemented");
   EXPECT_EQ(s.key('p', 0, 300), "not implemented");
   EXPECT_EQ(s.f.controller->vtbl->getParamNormalized(s.f.controller, 0), 0.3);
+}
+
+// The editor's notifications use a handler retained outside handlerMu, so a
+// host that replaces its handler meanwhile neither blocks nor frees one in use.
+TEST(PlugView, EditsWhileTheHostReplacesItsHandler) {
+  ComponentHandler first, second;
+  EditorSession s;
+  ASSERT_EQ(s.attach(), kResultOk);
+  std::thread host([&] {
+    for (int i = 0; i < 300; ++i) {
+      ComponentHandler& h = i % 2 ? first : second;
+      s.f.controller->vtbl->setComponentHandler(s.f.controller, i % 3 == 2 ? nullptr : h.face());
+    }
+  });
+  for (int i = 0; i < 300; ++i) s.view->vtbl->onKeyDown(s.view, 'p', 0, static_cast<int16_t>(i));
+  host.join();
+  s.f.controller->vtbl->setComponentHandler(s.f.controller, nullptr);
+  EXPECT_EQ(first.references(), 0);
+  EXPECT_EQ(second.references(), 0);
+  EXPECT_EQ(s.f.controller->vtbl->getParamNormalized(s.f.controller, 0), 0.299);
 }
 
 TEST(PlugView, CoilwarmRefusesEveryView) {

@@ -107,10 +107,10 @@ class RealWindow : public ::testing::Test {
 };
 
 TEST_F(RealWindow, TheEditorDrawsResizesAndTurnsADragIntoEdits) {
-  EditorSession s;
-  ComponentHandler handler;
+  ComponentHandler handler;  // host objects outlive the instance
   RunLoop loop;
   PlugFrame frame(&loop);
+  EditorSession s;
   ASSERT_EQ(s.f.controller->vtbl->setComponentHandler(s.f.controller, handler.face()), kResultOk);
   ASSERT_EQ(s.view->vtbl->setFrame(s.view, frame.face()), kResultOk);
   ASSERT_EQ(s.view->vtbl->isPlatformTypeSupported(s.view, "X11EmbedWindowID"), kResultOk);

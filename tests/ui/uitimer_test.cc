@@ -5,7 +5,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <sstream>
 #include <stdexcept>
 
 #include "fake_run_loop.h"
@@ -40,6 +41,16 @@ uitimer::Loader standIn() {
     return *lib ? Error() : Error::New("stand-in not found");
   };
   return l;
+}
+
+// "YYYY/MM/DD hh:mm:ss" followed by `rest`.
+bool stampedLine(const std::string& line, const std::string& rest) {
+  const std::string shape = "dddd/dd/dd dd:dd:dd";
+  if (line.size() != shape.size() + rest.size() || line.compare(shape.size(), rest.size(), rest) != 0) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != shape[i]) return false;
+  }
+  return true;
 }
 
 class StandIn : public ::testing::Test {
@@ -155,8 +166,13 @@ TEST_F(StandIn, AFaultingCallbackIsLoggedAndTheTimerKeepsRunning) {
   fakeRunLoopAdvance(1);
   fakeRunLoopAdvance(1);
   std::string logged = capture.take();
-  EXPECT_TRUE(std::regex_match(logged, std::regex(R"((\d{4}/\d\d/\d\d \d\d:\d\d:\d\d uitimer: panic in tick: boom\n){2})")))
-      << logged;
+  std::istringstream lines(logged);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_TRUE(stampedLine(line, " uitimer: panic in tick: boom")) << line;
+  }
+  EXPECT_EQ(count, 2) << "one line per fault";
+  EXPECT_EQ(logged.back(), '\n');
   EXPECT_EQ(fires, 2) << "still running after the fault";
   EXPECT_EQ(fake.poolDepth, 0);
   s.stop();
