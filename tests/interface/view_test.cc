@@ -7,6 +7,7 @@
 #include "hostlib/component_handler.h"
 #include "hostlib/plug_frame.h"
 #include "hostlib/run_loop.h"
+#include "tests/support/stderr_capture.h"
 #include "view_fixture.h"
 
 namespace {
@@ -283,6 +284,27 @@ TEST(PlugView, AFailedAttachStopsItsTimers) {
   EXPECT_EQ(loop.timerCount(), 0u);
   EXPECT_EQ(loop.unregistrations(), 1) << "the timer started during the attach";
   EXPECT_EQ(s.attach(), kResultOk) << "back to detached";
+}
+
+TEST(PlugView, FaultsInTheEditorAreContained) {
+  RunLoop loop;
+  PlugFrame frame(&loop);
+  EditorSession s;
+  ASSERT_EQ(s.view->vtbl->setFrame(s.view, frame.face()), kResultOk);
+  corvex::testing::StderrCapture attachFault;
+  EXPECT_EQ(s.attach("TestplugHeadlessFaulting"), kResultFalse);
+  EXPECT_NE(attachFault.take().find("corvex: panic in BridgePlugViewAttach: testplug editor: attach fault\n"),
+            std::string::npos);
+  EXPECT_EQ(loop.timerCount(), 0u) << "the half-done attach is undone";
+  ASSERT_EQ(s.attach(), kResultOk);
+  EXPECT_EQ(s.key('f'), "(no outcome)");
+  corvex::testing::StderrCapture tickFault;
+  loop.advance(10);
+  EXPECT_NE(tickFault.take().find("corvex: panic in BridgePlugViewTimerTick: testplug editor: tick fault\n"),
+            std::string::npos);
+  const size_t ticks = s.trace.grep("editor tick").size();
+  loop.advance(10);
+  EXPECT_EQ(s.trace.grep("editor tick").size(), ticks + 1) << "the timer keeps running";
 }
 
 TEST(PlugView, WithoutAHostRunLoopTheMainRunLoopIsTriedAndFailsClearlyOnLinux) {

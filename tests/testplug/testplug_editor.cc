@@ -12,6 +12,7 @@
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
 #include "framework/plugin/editor.h"
+#include "plugin/fault.h"
 #if CORVEX_TESTPLUG_X11
 #include "x11_window.h"
 #endif
@@ -26,6 +27,7 @@ namespace {
 
 constexpr const char* kHeadless = "TestplugHeadless";
 constexpr const char* kHeadlessFailing = "TestplugHeadlessFailing";
+constexpr const char* kHeadlessFaulting = "TestplugHeadlessFaulting";
 constexpr const char* kX11 = "X11EmbedWindowID";
 constexpr uint32_t kColour = 0x3366CC;
 
@@ -89,7 +91,7 @@ class fullEditor final : public fixedEditor,
 #if CORVEX_TESTPLUG_X11
     if (platform == kX11) return true;
 #endif
-    return platform == kHeadless || platform == kHeadlessFailing;
+    return platform == kHeadless || platform == kHeadlessFailing || platform == kHeadlessFaulting;
   }
 
   Error Attach(const plugin::EditorPlatform& platform, void* parent) override {
@@ -110,6 +112,7 @@ class fullEditor final : public fixedEditor,
     if (started.err && platform != kHeadless) return started.err;
     if (started.cancel) timers_.push_back(std::move(started.cancel));
     if (platform == kHeadlessFailing) return Error::New("testplug editor: attach refused");
+    if (platform == kHeadlessFaulting) corvex::bridge::raiseFault("testplug editor: attach fault");
     return Error();
   }
 
@@ -160,6 +163,7 @@ class fullEditor final : public fixedEditor,
       case 'r':
         trace_.line("editor RequestResize -> " + outcome(context_.RequestResize({key.Code, key.Modifiers})));
         return true;
+      case 'f': faultNextTick_ = true; return true;
       case 'd': trace_.line("editor MarkDirty -> " + outcome(context_.MarkDirty())); return true;
       case 'b':
         trace_.line("editor BeginEdit -> " + outcome(context_.Parameters.BeginEdit(key.Code)));
@@ -178,6 +182,10 @@ class fullEditor final : public fixedEditor,
  private:
   void tick() {
     trace_.line("editor tick");
+    if (faultNextTick_) {
+      faultNextTick_ = false;
+      corvex::bridge::raiseFault("testplug editor: tick fault");
+    }
 #if CORVEX_TESTPLUG_X11
     if (!window_) return;
     for (const PointerEvent& e : window_->poll()) drag(e);
@@ -209,6 +217,7 @@ class fullEditor final : public fixedEditor,
   bool dragging_ = false;
 #endif
   std::vector<plugin::EditorContext::CancelTimer> timers_;
+  bool faultNextTick_ = false;
 };
 
 class editorProcessor final : public plugin::Processor,

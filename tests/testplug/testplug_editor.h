@@ -5,7 +5,8 @@
 //           painted 0x3366CC whose pointer drags edit parameter 0 (x over
 //           the width), read in its 10 ms timer; on "TestplugHeadless" no
 //           window but the same timer; "TestplugHeadlessFailing" starts
-//           the timer, then fails the attach; an attach whose timer
+//           the timer, then fails the attach; "TestplugHeadlessFaulting"
+//           starts it, then raises a fault; an attach whose timer
 //           cannot start fails, except headless
 //   fixed   200 x 120, EditorView only (no resize, scale or input)
 //   zero    an initial size of 0 x 100
@@ -21,6 +22,7 @@
 //   'c' index       cancel the index-th timer started by 't'
 //   'r' w, h        RequestResize(w, h)
 //   'd'             MarkDirty (one editor-state change)
+//   'f'             the next tick raises a fault
 //   'b'/'e' id      BeginEdit / EndEdit(id)
 //   'p' id, mod     PerformEdit(id, mod / 1000)
 #pragma once
