@@ -1,7 +1,5 @@
 // createView: the editor of a processor that provides one, behind a new
 // view handle; and the edit gestures an editor makes on its parameters.
-#include <limits>
-
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
 #include "plugin/bridge.h"
@@ -21,7 +19,7 @@ namespace {
 // handler retained outside handlerMu. An unregistered ID tells nobody.
 class editorParameters final : public plugin::EditorParameters {
  public:
-  explicit editorParameters(componentWrapper& wrapper, componentImpl& component)
+  editorParameters(componentWrapper& wrapper, componentImpl& component)
       : wrapper_(wrapper), component_(component) {}
 
   Error BeginEdit(uint32_t id) override {

@@ -76,6 +76,7 @@ TEST(Uitimer, AnIntervalAboveZeroAndACallbackAreNeededBeforeAnyLoad) {
     EXPECT_FALSE(s.stop);
   }
   EXPECT_EQ(counter.opens, 0);
+  uitimer::ResetForTesting(uitimer::SystemLoader());  // the counter goes out of scope
 }
 
 TEST(Uitimer, TheSystemLoaderFailsClearlyOnLinuxAndTheOutcomeIsKept) {
@@ -90,6 +91,7 @@ TEST(Uitimer, TheSystemLoaderFailsClearlyOnLinuxAndTheOutcomeIsKept) {
   uitimer::Started second = uitimer::Start(16ms, [] {});
   EXPECT_TRUE(second.err.SameNode(first.err)) << "the first outcome, for every later call";
   EXPECT_EQ(counter.opens, 1);
+  uitimer::ResetForTesting(uitimer::SystemLoader());
 }
 
 TEST(Uitimer, LoaderFailuresReachTheCaller) {
