@@ -13,6 +13,8 @@ packages=(
   locales-all                    # the locale-independence tests need a German locale
   python3                        # small helpers in scripts/
   ardour                         # a real host: its headless VST 3 scanner checks our bundle
+  # the test editor's real window: a virtual X server and the X client libraries
+  xvfb xauth libxcb1-dev libx11-dev libxtst-dev
 )
 
 missing=()

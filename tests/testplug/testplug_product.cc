@@ -7,6 +7,7 @@
 //   defaults       one class and an entirely empty factory information
 //   empty          a product without classes
 //   fail-register  a product whose registration fails
+//   editor         classes whose processors provide editors (testplug_editor.h)
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "plugin/fault.h"
 #include "plugin/startup.h"
 #include "product/product.h"
+#include "testplug_editor.h"
 #include "testplug_processors.h"
 
 namespace testplug {
@@ -51,6 +53,18 @@ std::shared_ptr<Plugin> testClass(const char* id, std::string name, Create mode 
   return std::make_shared<TestClass>(std::string("org.corvex.testplug.") + id, std::move(name), mode);
 }
 
+class EditorClass final : public Plugin {
+ public:
+  EditorClass(std::string id, std::string name, EditorKind kind)
+      : id_("org.corvex.testplug." + std::move(id)), name_(std::move(name)), kind_(kind) {}
+  std::unique_ptr<Processor> CreateProcessor() override { return newEditorProcessor(kind_); }
+  Info GetInfo() override { return Info{id_, name_, "0.0.1", "Corvex Tests", "Fx"}; }
+
+ private:
+  std::string id_, name_;
+  EditorKind kind_;
+};
+
 corvex::product::Product chooseProduct(const char* scenario) {
   corvex::product::Product p;
   p.DisplayName = "Testplug";
@@ -70,6 +84,14 @@ corvex::product::Product chooseProduct(const char* scenario) {
     p.Plugins = {testClass("plain", "Testplug Plain")};
   } else if (std::strcmp(scenario, "empty") == 0) {
     p.FactoryInfo = {"Ignored", "", ""};
+  } else if (std::strcmp(scenario, "editor") == 0) {
+    p.FactoryInfo = {"Corvex Tests", "", ""};
+    p.Plugins = {
+        std::make_shared<EditorClass>("editor-full", "Testplug Editor", EditorKind::kFull),
+        std::make_shared<EditorClass>("editor-fixed", "Testplug Fixed Editor", EditorKind::kFixed),
+        std::make_shared<EditorClass>("editor-zero", "Testplug Zero Editor", EditorKind::kZero),
+        std::make_shared<EditorClass>("editor-none", "Testplug No Editor", EditorKind::kNone),
+    };
   } else if (std::strcmp(scenario, "fail-register") == 0) {
     p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};
   }
