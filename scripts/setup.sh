@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake make g++ clang           # toolchain
   libgtest-dev libgmock-dev      # unit tests
+  libc++-dev libc++abi-dev googletest  # the libc++ build (GoogleTest built from its sources)
   libbenchmark-dev               # benchmarks
   binutils                       # nm, readelf, objdump for the module checks
   valgrind                       # instruction counts
