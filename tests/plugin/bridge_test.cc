@@ -210,9 +210,10 @@ TEST(Bridge, EntriesThatReturnValuesAnswerZeroOnFault) {
        [&] { return BridgeEditControllerPlainParamToNormalized(id, 0, 42.0); }},
       {"GetLatencySamples", "BridgeAudioGetLatencySamples", [&] { return BridgeAudioGetLatencySamples(id); }},
       {"GetBusCount", "BridgeComponentGetBusCount", [&] { return BridgeComponentGetBusCount(id, 0, 0); }},
-      {"IEditController.createView", "BridgeEditControllerCreateView",
-       [&] { return static_cast<double>(BridgeEditControllerCreateView(id, nullptr, &scaling)); }},
   };
+  // createView asks only framework components for an editor (a fake gets
+  // 0 before anything could fault); its fault answer is a view test's.
+  EXPECT_EQ(BridgeEditControllerCreateView(id, nullptr, &scaling), 0u);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);
     fake->faultIn = c.op;
