@@ -9,6 +9,7 @@
 //   render         the audible level processor (testplug_level.h) and the
 //                  scripted one, for the corvex tool's rendering tests
 //   fail-register  a product whose registration fails
+//   editor         classes whose processors provide editors (testplug_editor.h)
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "plugin/fault.h"
 #include "plugin/startup.h"
 #include "product/product.h"
+#include "testplug_editor.h"
 #include "testplug_level.h"
 #include "testplug_processors.h"
 
@@ -55,6 +57,18 @@ std::shared_ptr<Plugin> testClass(const char* id, std::string name, Create mode 
   return std::make_shared<TestClass>(std::string("org.corvex.testplug.") + id, std::move(name), mode);
 }
 
+class EditorClass final : public Plugin {
+ public:
+  EditorClass(std::string id, std::string name, EditorKind kind)
+      : id_("org.corvex.testplug." + std::move(id)), name_(std::move(name)), kind_(kind) {}
+  std::unique_ptr<Processor> CreateProcessor() override { return newEditorProcessor(kind_); }
+  Info GetInfo() override { return Info{id_, name_, "0.0.1", "Corvex Tests", "Fx"}; }
+
+ private:
+  std::string id_, name_;
+  EditorKind kind_;
+};
+
 corvex::product::Product chooseProduct(const char* scenario) {
   corvex::product::Product p;
   p.DisplayName = "Testplug";
@@ -78,6 +92,14 @@ corvex::product::Product chooseProduct(const char* scenario) {
     p.FactoryInfo = {"Corvex Tests", "", ""};
     p.Plugins = {testClass("level", "Testplug Level", Create::Level),
                  testClass("scripted", "Testplug Scripted", Create::Scripted)};
+  } else if (std::strcmp(scenario, "editor") == 0) {
+    p.FactoryInfo = {"Corvex Tests", "", ""};
+    p.Plugins = {
+        std::make_shared<EditorClass>("editor-full", "Testplug Editor", EditorKind::kFull),
+        std::make_shared<EditorClass>("editor-fixed", "Testplug Fixed Editor", EditorKind::kFixed),
+        std::make_shared<EditorClass>("editor-zero", "Testplug Zero Editor", EditorKind::kZero),
+        std::make_shared<EditorClass>("editor-none", "Testplug No Editor", EditorKind::kNone),
+    };
   } else if (std::strcmp(scenario, "fail-register") == 0) {
     p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};
   }

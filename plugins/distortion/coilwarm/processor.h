@@ -41,7 +41,12 @@ class processor final : public corvex::plugin::Processor,
   // Checks the rate and sets up a new engine; on error the current one stays.
   corvex::Error Initialize(double sampleRate, int32_t maxBlockSize) override;
   void ProcessAudio(corvex::process::Context& context) override;  // [audio thread]
-  corvex::Error SetActive(bool) override { return corvex::Error(); }
+  // Changes nothing audible; frees engines that Initialize replaced while a
+  // process call still held them.
+  corvex::Error SetActive(bool) override {
+    engine_.Collect();
+    return corvex::Error();
+  }
 
   // Custom state: format version 1, then the damping-edited flag. [main thread]
   corvex::Error SaveCustomState(corvex::plugin::ByteWriter& writer) override;
