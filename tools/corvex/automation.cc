@@ -1,9 +1,10 @@
 #include "corvex/automation.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <optional>
 
+#include "base/decimal.h"
 #include "base/format.h"
 #include "corvex/parameter_value.h"
 
@@ -52,9 +53,9 @@ Error ParseAutomation(std::string_view text, const std::string& fileName, const 
     std::string_view timeText, value;
     std::string title;
     if (Error err = splitLine(line, &timeText, &title, &value)) return fail(err);
-    double seconds = 0;
-    const auto [end, ec] = std::from_chars(timeText.data(), timeText.data() + timeText.size(), seconds);
-    if (ec != std::errc() || end != timeText.data() + timeText.size() || !std::isfinite(seconds) || seconds < 0) {
+    const std::optional<double> time = ParseDecimal(timeText);
+    const double seconds = time.value_or(-1);
+    if (!std::isfinite(seconds) || seconds < 0) {
       return fail(Errorf("time %q is not a number of seconds at or after 0", timeText));
     }
     const double sample = std::nearbyint(seconds * sampleRate);

@@ -1,9 +1,11 @@
 #include "corvex/parameter_value.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 
+#include "base/decimal.h"
 #include "base/format.h"
 #include "corvex/class_choice.h"
 
@@ -33,11 +35,20 @@ Error FindParameter(const std::vector<hostlib::ParameterReport>& params, std::st
 }
 
 namespace {
-// The whole text as a decimal number, or false.
+// The whole text as a number, or false. The words "inf", "infinity" and
+// "nan" (with a sign, any case) are numbers too: plug-ins read them, and
+// they are never in range.
 bool readNumber(std::string_view s, double* x) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *x);
-  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+  if (const std::optional<double> d = ParseDecimal(s)) {
+    *x = *d;
+    return true;
+  }
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+  if (EqualFold(s, "inf") || EqualFold(s, "infinity") || EqualFold(s, "nan")) {
+    *x = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  return false;
 }
 
 bool endsWithFold(std::string_view s, std::string_view suffix) {

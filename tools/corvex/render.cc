@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/format.h"
 #include "corvex/audio_file.h"
 #include "corvex/automation.h"
@@ -135,9 +136,8 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
         }
         o->block = n;
       } else if (a == "--tail") {
-        double s = 0;
-        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
-        if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(s) || s < 0 || s > 3600) {
+        const double s = ParseDecimal(v).value_or(-1);
+        if (!std::isfinite(s) || s < 0 || s > 3600) {
           return usageError(err, Sprintf("--tail %q: expected seconds from 0 to 3600", v));
         }
         o->hasTail = true;

@@ -1,10 +1,11 @@
 // corvex signal OUT: a test signal to render through a plug-in (the demo
 // uses it): a stereo logarithmic sine sweep, then a held tone.
-#include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/format.h"
 #include "corvex/audio_file.h"
 #include "corvex/command.h"
@@ -30,8 +31,10 @@ int usageError(std::FILE* err, const std::string& problem) {
 }
 
 bool readNumber(const std::string& s, double* x) {
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *x);
-  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(*x);
+  const std::optional<double> d = ParseDecimal(s);
+  if (!d || !std::isfinite(*d)) return false;
+  *x = *d;
+  return true;
 }
 
 Error writeSignal(const std::string& path, double seconds, int32_t rate, double level) {
