@@ -22,6 +22,33 @@ endif()
 set(CORVEX_VST3_DIR "${_corvex_vst3_default}" CACHE PATH
     "Where `cmake --install` puts VST 3 bundles (relative paths are under the prefix)")
 
+# The program that writes <bundle>/Contents/Resources/moduleinfo.json: the
+# bundle's own sources, definitions and libraries (without the entry points)
+# plus a main that runs the module's start-up and prints what it registered.
+function(_corvex_add_moduleinfo target name bundle)
+  set(generator ${target}_moduleinfo)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+  get_target_property(includes ${target} INCLUDE_DIRECTORIES)
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  list(REMOVE_ITEM libraries corvex_module_entry)
+  add_executable(${generator} ${CMAKE_SOURCE_DIR}/src/product/moduleinfo_main.cc
+    ${CMAKE_SOURCE_DIR}/src/product/moduleinfo.cc ${sources})
+  if(definitions)
+    list(REMOVE_ITEM definitions CORVEX_MACOS_ENTRY=1)
+    target_compile_definitions(${generator} PRIVATE ${definitions})
+  endif()
+  if(includes)
+    target_include_directories(${generator} PRIVATE ${includes})
+  endif()
+  target_link_libraries(${generator} PRIVATE ${libraries} corvex_product corvex_bridge)
+  add_dependencies(${target} ${generator})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${bundle}/Contents/Resources"
+    COMMAND $<TARGET_FILE:${generator}> "${name}" "${PROJECT_VERSION}" "${bundle}/Contents/Resources/moduleinfo.json"
+    VERBATIM)
+endfunction()
+
 function(corvex_add_vst3_bundle target)
   cmake_parse_arguments(ARG "INSTALL" "NAME" "SOURCES;LIBRARIES" ${ARGN})
   set(bundle "${CMAKE_BINARY_DIR}/${ARG_NAME}.vst3")
@@ -70,19 +97,12 @@ function(corvex_add_vst3_bundle target)
   set_property(TARGET ${target} PROPERTY CORVEX_BUNDLE_DIR "${bundle}")
 
   # Modules on the framework (those with its entry points) get moduleinfo.json.
-  set(generator_libs ${ARG_LIBRARIES})
-  list(FIND generator_libs corvex_module_entry on_framework)
+  # The generator is made at the end of the folder, when the bundle target
+  # has all its sources, definitions and include folders.
+  list(FIND ARG_LIBRARIES corvex_module_entry on_framework)
   if(on_framework GREATER -1)
-    set(generator ${target}_moduleinfo)
-    list(REMOVE_ITEM generator_libs corvex_module_entry)
-    add_executable(${generator} ${CMAKE_SOURCE_DIR}/src/product/moduleinfo_main.cc
-      ${CMAKE_SOURCE_DIR}/src/product/moduleinfo.cc ${ARG_SOURCES})
-    target_link_libraries(${generator} PRIVATE ${generator_libs} corvex_product corvex_bridge)
-    add_dependencies(${target} ${generator})
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${bundle}/Contents/Resources"
-      COMMAND $<TARGET_FILE:${generator}> "${ARG_NAME}" "${PROJECT_VERSION}" "${bundle}/Contents/Resources/moduleinfo.json"
-      VERBATIM)
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER CALL _corvex_add_moduleinfo [[${target}]] [[${ARG_NAME}]] [[${bundle}]])")
   endif()
 
   if(ARG_INSTALL)
