@@ -152,7 +152,8 @@ class componentImpl final : public Component {
   int32_t cSampleOffset_ = 0;
   double cValue_ = 0.0;
   ::vst3::Event cEvent_{};
-  // This block's converted input events in host order; keeps its capacity.
+  // This block's converted input events in host order; reserved at
+  // creation and setup, keeps its capacity.
   std::vector<midi::Event> blockEvents_;
   bool active_ = false;      // under mu_; no operation reads it
   bool terminated_ = false;  // under mu_

@@ -1,6 +1,7 @@
 #include "plugin/instance.h"
 
 #include "base/format.h"
+#include "framework/param/registry.h"
 #include "plugin/abi/component_object.h"
 #include "plugin/component_handler.h"
 #include "plugin/component_impl.h"
@@ -24,6 +25,9 @@ void* createInstance(const plugin::factoryClass& entry) {
     }
     impl->setPrograms(std::move(programs));
   }
+  // Every parameter is in: from here on the registry answers without a
+  // lock, and a late registration is refused.
+  if (param::Registry* registry = raw->GetParameters()) registry->Seal();
 
   auto wrapper = std::make_shared<componentWrapper>();
   wrapper->component = std::move(component);

@@ -28,9 +28,10 @@
 //   NumInputBuses(), NumOutputBuses(), ClearAllOutputs()               [audio]
 //
 // A context is built whole by setup and published by one atomic store; the
-// process call uses one context for a whole block. The event queues lock
-// themselves; everything else is touched only by the thread that holds the
-// context for the block, so nothing else needs a lock. Sample memory is
+// process call uses one context for a whole block. Everything in it, the
+// event queues included, is touched only by the thread that holds the
+// context: the audio thread while processing is on, setup and deactivation
+// while it is off. Nothing here takes a lock. Sample memory is
 // never owned: every channel view points into a host buffer.
 #pragma once
 
