@@ -38,8 +38,9 @@ std::unique_ptr<corvex::plugin::Processor> newPlainProcessor();
 // and ProcessingStateProcessor.
 std::unique_ptr<corvex::plugin::Processor> newScriptedProcessor();
 
-// The scripted processor that also maps MIDI controller 7 on channel 0 to
-// parameter 0.
+// A MIDI controller mapper with one event input bus that maps controller 7
+// on channel 0 to parameter 3, and gives wrong answers a test can catch
+// (midi_mapper.cc).
 std::unique_ptr<corvex::plugin::Processor> newMidiMappingProcessor();
 
 }  // namespace testplug
