@@ -48,7 +48,13 @@ class componentImpl final : public Component {
   componentWrapper* wrapper() const { return wrapper_; }
   // Attached by instance creation before the component is registered, so
   // every host call sees the same answer. Null without factory programs.
-  void setPrograms(std::unique_ptr<factoryPrograms> programs) { programs_ = std::move(programs); }
+  // The program parameter has joined the registry by then, so the
+  // provisional context is made again to have room for it.
+  void setPrograms(std::unique_ptr<factoryPrograms> programs) {
+    programs_ = std::move(programs);
+    ownedCtx_ = process::NewContext(8192, registry_);
+    processCtx_.store(ownedCtx_.get());
+  }
   factoryPrograms* programs() const { return programs_.get(); }
 
   // Lifecycle [main thread]

@@ -285,6 +285,16 @@ void componentImpl::sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList
       a = b;
     }
     std::span<const process::ParameterChange> group = changes.subspan(j, end - j);
+    // A full change array dropped the only points of some parameters: their
+    // last values go with the final group, so no parameter ends the block
+    // anywhere but where the host last put it.
+    if (end == changes.size()) {
+      std::span<const process::ParameterChange> overflow = ctx.GetOverflowChanges();
+      for (const auto& change : overflow) {
+        TraceHostCall("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+      }
+      applyChangeGroup(ctx, overflow);
+    }
     for (const auto& change : group) {
       TraceHostCall("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
     }

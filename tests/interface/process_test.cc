@@ -534,4 +534,21 @@ TEST(Process, CoilwarmTakesAutomation) {
   EXPECT_EQ(s.param(1), 0.0);
 }
 
+// One parameter's points fill the change array (capacity 1024 here); the
+// only change of another in that block still arrives, so no parameter
+// ends the block anywhere but at its last requested value.
+TEST(Process, AFullChangeArrayLosesNoParametersLastValue) {
+  BundleFixture bundle(COILWARM_BUNDLE);
+  Session s(bundle, "Coilwarm (Retained x64)");  // 0 DC, 1 damping
+  ProcessBlock block({2}, {2}, 512);
+  ParameterChanges changes;
+  auto& damping = changes.AddQueue(1);
+  for (int i = 0; i < 1024; ++i) damping.AddPoint(i / 2, i / 1023.0);
+  changes.AddQueue(0).AddPoint(10, 0.75);
+  block.data()->inputParameterChanges = changes.face();
+  ASSERT_EQ(s.process(block.data()), kResultOk);
+  EXPECT_EQ(s.param(0), 0.75);
+  EXPECT_EQ(s.param(1), 1.0);
+}
+
 }  // namespace

@@ -93,9 +93,17 @@ class Context {
   void ResetParameterChanges();
   // Appends while there is room. When full, the latest live entry with the
   // same ID takes the new value and offset (coalesced); without one the
-  // point is dropped. Never allocates.
+  // point is dropped from the array. A dropped point of a registered
+  // parameter still keeps that parameter's latest value in an overflow slot
+  // (one per registered parameter), so the block can end every parameter
+  // at its last requested value. Never allocates.
   void AddParameterChange(uint32_t id, double value, int64_t sampleOffset);
   std::span<const ParameterChange> GetParameterChanges() const;
+  // The latest dropped point of each registered parameter that had no
+  // entry in the full array, in order of first drop.
+  std::span<const ParameterChange> GetOverflowChanges() const {
+    return {overflow_.data(), static_cast<size_t>(overflowCount_)};
+  }
   bool HasParameterChanges() const { return changeCount_ > 0; }
   // Ascending SampleOffset; equal offsets keep their order. Uses the
   // scratch reserved at construction.
@@ -155,6 +163,9 @@ class Context {
   // Same length: the merge buffer of SortParameterChanges.
   std::vector<ParameterChange> sortScratch_;
   int64_t changeCount_ = 0;
+  // One slot per registered parameter; entries [0, overflowCount_) are live.
+  std::vector<ParameterChange> overflow_;
+  int64_t overflowCount_ = 0;
   int64_t coalescedCount_ = 0;
   int64_t droppedCount_ = 0;
   midi::EventBuffer eventBuffer_;
