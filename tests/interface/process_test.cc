@@ -3,8 +3,12 @@
 // chunk, buffer mapping, input events per chunk and output notes, and the
 // gates in front of it all. The scripted test processor traces one line per
 // ProcessAudio call (testplug_processors.h).
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -27,6 +31,34 @@ using corvex::testing::BundleFixture;
 using corvex::testing::Faces;
 using corvex::testing::ScopedEnv;
 using corvex::testing::TraceFile;
+
+// Lowers the soft address-space limit to what the process uses now plus
+// `headroom` bytes for the scope (nothing in sanitizer builds).
+class AddressSpaceCap {
+ public:
+  explicit AddressSpaceCap(size_t headroom) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    if (pages <= 0 || getrlimit(RLIMIT_AS, &saved_) != 0) return;
+    rlimit capped = saved_;
+    capped.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    active_ = setrlimit(RLIMIT_AS, &capped) == 0;
+#else
+    (void)headroom;
+#endif
+  }
+  ~AddressSpaceCap() {
+    if (active_) setrlimit(RLIMIT_AS, &saved_);
+  }
+
+ private:
+  rlimit saved_{};
+  bool active_ = false;
+};
 
 // An instance set up for 1024 samples at 48 kHz, active and processing.
 class Session {
@@ -549,6 +581,27 @@ TEST(Process, AFullChangeArrayLosesNoParametersLastValue) {
   ASSERT_EQ(s.process(block.data()), kResultOk);
   EXPECT_EQ(s.param(0), 0.75);
   EXPECT_EQ(s.param(1), 1.0);
+}
+
+// A host announcing blocks near 2^31 samples gets a working setup that costs
+// no more memory than an ordinary one (nothing is sized by the maximum but
+// the change array, which is capped). The address space is capped while it
+// sets up, so a regression fails here instead of exhausting the machine;
+// sanitizers reserve vast address ranges, so they run it without the cap.
+TEST(Process, AnAbsurdMaximumBlockCostsNoMemory) {
+  BundleFixture bundle(TESTPLUG_BUNDLE);
+  Faces f = bundle.create(bundle.classNamed("Testplug Scripted"));
+  ProcessSetup setup{kRealtime, kSample32, 2147483647, 48000.0};
+  {
+    AddressSpaceCap cap(512 << 20);
+    EXPECT_EQ(f.audio->vtbl->setupProcessing(f.audio, &setup), kResultOk);
+  }
+  ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 1), kResultOk);
+  ProcessBlock block({2}, {2}, 64);
+  EXPECT_EQ(f.audio->vtbl->process(f.audio, block.data()), kResultOk);
+  EXPECT_EQ(block.samples(1, 0, 0)[63], 1.0f);
+  ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 0), kResultOk);
+  EXPECT_EQ(BundleFixture::release(f), 0u);
 }
 
 }  // namespace

@@ -14,9 +14,7 @@ int32_t parameterChangeCapacity(int32_t maxBlockSize) {
 }
 
 Context::Context(int32_t maxBlockSize, param::Registry* params)
-    : workBuffer_(static_cast<size_t>(std::max(maxBlockSize, 0))),
-      tempBuffer_(static_cast<size_t>(std::max(maxBlockSize, 0))),
-      params_(params),
+    : params_(params),
       paramChanges_(static_cast<size_t>(parameterChangeCapacity(maxBlockSize))),
       sortScratch_(paramChanges_.size()),
       overflow_(params != nullptr ? static_cast<size_t>(params->Count()) : 0) {

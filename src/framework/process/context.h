@@ -152,9 +152,9 @@ class Context {
 
   int64_t numSamples_ = 0;
   bool hasNumSamples_ = false;
-  // Sized as stated; nothing in the processing path reads them.
-  std::vector<float> workBuffer_;
-  std::vector<float> tempBuffer_;
+  // Reserved as small scratch; nothing in the processing path reads them.
+  // Nothing is sized by the maximum block size that nobody uses: a host
+  // announcing blocks near 2^31 samples must not cost it gigabytes.
   std::vector<float> sampleIn_;
   std::vector<float> sampleOut_;
   param::Registry* params_ = nullptr;  // not owned
@@ -215,9 +215,10 @@ class MultiBusContext {
   void ReserveOutputEvents(int32_t n) { Context->ReserveOutputEvents(n); }
 };
 
-// A context for a maximum block size: work buffers of that size, parameter
-// changes of parameterChangeCapacity, event queues of 128, zeroed transport,
-// no Buses, empty Input/Output, SampleRate 0.
+// A context for a maximum block size: parameter changes of
+// parameterChangeCapacity (the only storage the maximum sizes), an overflow
+// slot per registered parameter, event queues of 128, zeroed transport, no
+// Buses, empty Input/Output, SampleRate 0.
 std::shared_ptr<Context> NewContext(int32_t maxBlockSize, param::Registry* params);
 
 // Gives `context` a MultiBusContext with empty bus lists that refers back to
