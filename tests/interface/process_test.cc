@@ -604,4 +604,37 @@ TEST(Process, AnAbsurdMaximumBlockCostsNoMemory) {
   EXPECT_EQ(BundleFixture::release(f), 0u);
 }
 
+// A block four times the set-up maximum, with changes and events across all
+// of it, is processed whole: every sample once, every event and change in
+// place, nothing written past a buffer (AddressSanitizer watches).
+TEST(Process, ABlockFourTimesTheMaximumIsProcessedWhole) {
+  ScopedEnv layout("CORVEX_TESTPLUG_LAYOUT", "events");
+  ScopedEnv echo("CORVEX_TESTPLUG_ECHO", "1");
+  BundleFixture bundle(TESTPLUG_BUNDLE);
+  Faces f = bundle.create(bundle.classNamed("Testplug Scripted"));
+  ProcessSetup setup{kRealtime, kSample32, 128, 48000.0};  // change capacity 128
+  ASSERT_EQ(f.audio->vtbl->setupProcessing(f.audio, &setup), kResultOk);
+  ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 1), kResultOk);
+  constexpr int kLength = 512;
+  ProcessBlock block({2}, {2}, kLength);
+  ParameterChanges changes;
+  auto& gain = changes.AddQueue(0);
+  for (int i = 0; i < 300; ++i) gain.AddPoint(i * 2 - 40, i / 299.0);  // fills the array, some offsets past the end
+  EventList in, out;
+  for (int i = 0; i < 200; ++i) in.AddNoteOn(i * 3, 0, static_cast<int16_t>(i % 128), 1.0f);  // beyond the queue's 128
+  block.data()->inputParameterChanges = changes.face();
+  block.data()->inputEvents = in.face();
+  block.data()->outputEvents = out.face();
+  ASSERT_EQ(f.audio->vtbl->process(f.audio, block.data()), kResultOk);
+  for (int side : {0, 1}) {
+    const auto& samples = block.samples(1, 0, side);
+    EXPECT_EQ(std::count(samples.begin(), samples.end(), 1.0f), kLength) << "each sample processed exactly once";
+  }
+  ASSERT_EQ(out.events().size(), 171u);  // offsets 0 to 510
+  for (size_t i = 0; i < out.events().size(); ++i) EXPECT_EQ(out.events()[i].sampleOffset, static_cast<int32_t>(i * 3));
+  EXPECT_EQ(f.controller->vtbl->getParamNormalized(f.controller, 0), 1.0);
+  ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 0), kResultOk);
+  EXPECT_EQ(BundleFixture::release(f), 0u);
+}
+
 }  // namespace
