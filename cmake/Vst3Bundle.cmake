@@ -56,6 +56,8 @@ function(corvex_add_vst3_bundle target)
       # leak checker reports once the module is unloaded).
       target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
         "LINKER:-z,defs" "LINKER:--as-needed")
+      # The module's own runtime gives its emergency pool back at unload.
+      target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/plugin/abi/runtime_release.cc")
     endif()
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
