@@ -2,7 +2,8 @@
 # The whole test suite, as CI runs it:
 #   gcc Release (with benchmarks built), gcc Debug, clang Release, clang Debug
 #   (DSP only), gcc Release with -march=x86-64-v3, AddressSanitizer+
-#   UndefinedBehaviorSanitizer, ThreadSanitizer; each in its own folder under
+#   UndefinedBehaviorSanitizer, ThreadSanitizer, and clang with libFuzzer for
+#   the state fuzzer alone (a bounded run); each in its own folder under
 #   build/ci-*, warnings as errors.
 # Then the cross-build checks: DSP output bit-identical across the Release,
 # Debug, clang and x86-64-v3 builds, and no fused multiply-add in the
@@ -16,7 +17,7 @@ root=$(pwd)
 bash scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-all=(gcc-release gcc-debug clang-release clang-debug gcc-v3 asan tsan)
+all=(gcc-release gcc-debug clang-release clang-debug gcc-v3 asan tsan fuzz)
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=("${all[@]}")
 
@@ -29,6 +30,7 @@ configure_args() {
     gcc-v3)        echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_MARCH=x86-64-v3 -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     asan)          echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_SANITIZE=address,undefined -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     tsan)          echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_SANITIZE=thread -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
+    fuzz)          echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVEX_SANITIZE=fuzzer-no-link,address,undefined -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     *) echo "unknown build '$1'" >&2; return 1 ;;
   esac
 }
@@ -40,9 +42,10 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 mkdir -p build
 # What each build makes and runs: everything, except the clang Debug build,
-# which exists for the DSP bit-identity check alone.
-targets() { case "$1" in clang-debug) echo "--target dsp_test dsp_dump" ;; *) echo "" ;; esac; }
-test_filter() { case "$1" in clang-debug) echo "-R ^dsp_" ;; *) echo "" ;; esac; }
+# which exists for the DSP bit-identity check alone, and the fuzz build,
+# which makes and runs the state fuzzer alone.
+targets() { case "$1" in clang-debug) echo "--target dsp_test dsp_dump" ;; fuzz) echo "--target state_fuzzer" ;; *) echo "" ;; esac; }
+test_filter() { case "$1" in clang-debug) echo "-R ^dsp_" ;; fuzz) echo "-R ^state_fuzz$" ;; *) echo "" ;; esac; }
 
 # The x86-64-v3 build runs only on a CPU that has all of x86-64-v3.
 v3_cpu=yes

@@ -5,7 +5,8 @@
 
 namespace corvex::bridge {
 
-componentImpl::componentImpl(std::unique_ptr<plugin::Processor> processor) : processor_(std::move(processor)) {
+componentImpl::componentImpl(std::unique_ptr<plugin::Processor> processor, std::unique_ptr<factoryPrograms> programs)
+    : processor_(std::move(processor)), programs_(std::move(programs)) {
   registry_ = processor_->GetParameters();
   hostCallObserver_ = plugin::capability<plugin::HostCallObserver>(processor_.get());
   maxBlockSize_.store(8192);

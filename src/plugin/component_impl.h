@@ -39,22 +39,16 @@ struct componentWrapper;
 class componentImpl final : public Component {
  public:
   // newComponent: asks for the registry, finds the observer, and publishes a
-  // provisional context for 8192 samples.
-  explicit componentImpl(std::unique_ptr<plugin::Processor> processor);
+  // provisional context for 8192 samples. The factory programs, when the
+  // processor has them, come made already: their parameter is then in the
+  // registry the context is sized for. Null without factory programs.
+  explicit componentImpl(std::unique_ptr<plugin::Processor> processor,
+                         std::unique_ptr<factoryPrograms> programs = nullptr);
   ~componentImpl() override;
 
   plugin::Processor* processor() const { return processor_.get(); }
   void setWrapper(componentWrapper* wrapper) { wrapper_ = wrapper; }
   componentWrapper* wrapper() const { return wrapper_; }
-  // Attached by instance creation before the component is registered, so
-  // every host call sees the same answer. Null without factory programs.
-  // The program parameter has joined the registry by then, so the
-  // provisional context is made again to have room for it.
-  void setPrograms(std::unique_ptr<factoryPrograms> programs) {
-    programs_ = std::move(programs);
-    ownedCtx_ = process::NewContext(8192, registry_);
-    processCtx_.store(ownedCtx_.get());
-  }
   factoryPrograms* programs() const { return programs_.get(); }
 
   // Lifecycle [main thread]
