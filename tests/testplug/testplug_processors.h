@@ -43,4 +43,7 @@ std::unique_ptr<corvex::plugin::Processor> newScriptedProcessor();
 // (midi_mapper.cc).
 std::unique_ptr<corvex::plugin::Processor> newMidiMappingProcessor();
 
+// Three factory programs on parameter 9, traced (program_processor.cc).
+std::unique_ptr<corvex::plugin::Processor> newProgramProcessor();
+
 }  // namespace testplug

@@ -24,7 +24,7 @@ using corvex::plugin::Info;
 using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
-enum class Create { Plain, Fault, Scripted, MidiMapping };
+enum class Create { Plain, Fault, Scripted, MidiMapping, Programs };
 
 class TestClass final : public Plugin {
  public:
@@ -35,6 +35,7 @@ class TestClass final : public Plugin {
       case Create::Fault: corvex::bridge::raiseFault("testplug: processor creation fault");
       case Create::Scripted: return newScriptedProcessor();
       case Create::MidiMapping: return newMidiMappingProcessor();
+      case Create::Programs: return newProgramProcessor();
       case Create::Plain: break;
     }
     return newPlainProcessor();
@@ -63,6 +64,7 @@ corvex::product::Product chooseProduct(const char* scenario) {
         testClass("name-utf8-cut", std::string(62, 'u') + "\xC3\xA9"),
         testClass("scripted", "Testplug Scripted", Create::Scripted),
         testClass("midi-mapper", "Testplug MIDI Mapper", Create::MidiMapping),
+        testClass("programs", "Testplug Programs", Create::Programs),
     };
   } else if (std::strcmp(scenario, "defaults") == 0) {
     p.Plugins = {testClass("plain", "Testplug Plain")};
