@@ -209,4 +209,33 @@ TEST_F(Scripted, MidiMappingIsOfferedOnlyByAMapper) {
   EXPECT_EQ(release(face), 0u);
 }
 
+// The optional faces of a real component follow its processor's
+// capabilities: program list, MIDI mapping.
+TEST_F(Scripted, OptionalFacesFollowTheProcessor) {
+  const struct {
+    const char* className;
+    const Uid* iid;
+    tresult want;
+  } cases[] = {
+      {"Testplug Scripted", &kIUnitInfoIID, kNoInterface},   // no program list
+      {"Testplug Programs", &kIUnitInfoIID, kResultOk},
+      {"Testplug Plain", &kIUnitInfoIID, kNoInterface},
+      {"Testplug Programs", &kIMidiMappingIID, kNoInterface},
+      {"Testplug MIDI Mapper", &kIMidiMappingIID, kResultOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.className);
+    Faces f = bundle.create(bundle.classNamed(c.className));
+    void* face = reinterpret_cast<void*>(1);
+    EXPECT_EQ(queryInterface(f.controller, *c.iid, &face), c.want);
+    if (c.want == kResultOk) {
+      EXPECT_NE(face, nullptr);
+      release(face);
+    } else {
+      EXPECT_EQ(face, nullptr);
+    }
+    EXPECT_EQ(BundleFixture::release(f), 0u);
+  }
+}
+
 }  // namespace
