@@ -123,6 +123,8 @@ class Context {
     return eventBuffer_.AppendOutputEvents(destination);
   }
   void ReserveOutputEvents(int32_t n) { eventBuffer_.ReserveOutputEvents(n); }
+  // Room in the output queue before it must grow (introspection).
+  size_t OutputEventCapacity() const { return eventBuffer_.outputQueue.Capacity(); }
 
   // For processors: read this chunk's input events (offsets relative to the
   // chunk) and queue output events (offsets relative to the chunk).
