@@ -1,5 +1,6 @@
 // Lifecycle of the scripted test processor through the binary interface:
 // host-call order, odd call orders real hosts make, errors and faults.
+#include "hostlib/memory_stream.h"
 #include "instance_fixture.h"
 #include "tests/support/stderr_capture.h"
 
@@ -184,6 +185,45 @@ TEST_F(Scripted, FaultsAreContainedWithTheirEntrysResult) {
     StderrCapture quiet;  // the final release may meet the fault again (Terminate)
     BundleFixture::release(f);
     quiet.take();
+  }
+}
+
+// Faults below the four state entries give kResultFalse and one message.
+TEST_F(Scripted, StateFaultsAreContained) {
+  const struct {
+    const char* op;
+    const char* entry;
+    bool load, controller;
+  } cases[] = {
+      {"SaveCustomState", "BridgeComponentGetState", false, false},
+      {"LoadCustomState", "BridgeComponentSetState", true, false},
+      {"SaveCustomState", "BridgeEditControllerGetState", false, true},
+      {"LoadCustomState", "BridgeEditControllerSetState", true, true},
+  };
+  std::vector<uint8_t> blob;
+  {
+    Faces f = bundle.create(bundle.classNamed("Testplug Programs"));
+    corvex::hostlib::MemoryStream out;
+    ASSERT_EQ(f.c()->vtbl->getState(f.component, out.face()), kResultOk);
+    blob = out.bytes();
+    BundleFixture::release(f);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ScopedEnv fault("CORVEX_TESTPLUG_FAULT", c.op);
+    Faces f = bundle.create(bundle.classNamed("Testplug Programs"));
+    corvex::hostlib::MemoryStream stream(c.load ? blob : std::vector<uint8_t>{});
+    StderrCapture capture;
+    tresult r = c.controller ? (c.load ? f.controller->vtbl->setState(f.controller, stream.face())
+                                       : f.controller->vtbl->getState(f.controller, stream.face()))
+                             : (c.load ? f.c()->vtbl->setState(f.component, stream.face())
+                                       : f.c()->vtbl->getState(f.component, stream.face()));
+    const std::string out = capture.take();
+    EXPECT_EQ(r, kResultFalse);
+    EXPECT_EQ(countOf(out, "corvex: panic in "), 1u) << out;
+    EXPECT_EQ(out.rfind(std::string("corvex: panic in ") + c.entry + ": testplug: fault in " + c.op + "\n", 0), 0u)
+        << out;
+    EXPECT_EQ(BundleFixture::release(f), 0u);
   }
 }
 

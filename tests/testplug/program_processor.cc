@@ -7,7 +7,8 @@
 //   "process samples=<n> program=<index> gain=<gain> tid=<thread>"
 // where gain is parameter 0's normalized value at the time of the call and
 // thread the kernel's id of the calling thread. ProcessAudio adds 1 to every
-// output sample.
+// output sample. Its custom state is one byte, 0x2A; CORVEX_TESTPLUG_FAULT
+// set to SaveCustomState or LoadCustomState raises a fault there.
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,7 +22,9 @@
 #include "framework/param/builder.h"
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
+#include "framework/plugin/bytes.h"
 #include "framework/process/context.h"
+#include "plugin/fault.h"
 #include "testplug_processors.h"
 
 namespace testplug {
@@ -33,9 +36,11 @@ long threadID() { return static_cast<long>(::syscall(SYS_gettid)); }
 
 class ProgramProcessor final : public corvex::plugin::Processor,
                                public corvex::plugin::FactoryProgramProvider,
-                               public corvex::plugin::AutomationParameterProcessor {
+                               public corvex::plugin::AutomationParameterProcessor,
+                               public corvex::plugin::StatefulProcessor {
  public:
   ProgramProcessor() : buses_(corvex::bus::Stereo()) {
+    if (const char* fault = std::getenv("CORVEX_TESTPLUG_FAULT")) fault_ = fault;
     const char* trace = std::getenv("CORVEX_TESTPLUG_TRACE");
     if (trace != nullptr && *trace != 0) traceFd_ = ::open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     gain_ = corvex::param::New(0, "Gain").Range(0, 1).Default(0.5).Build();
@@ -69,6 +74,18 @@ class ProgramProcessor final : public corvex::plugin::Processor,
                            gain_->GetNormalized(), threadID()));
   }
 
+  Error SaveCustomState(corvex::plugin::ByteWriter& writer) override {
+    if (fault_ == "SaveCustomState") corvex::bridge::raiseFault("testplug: fault in SaveCustomState");
+    const uint8_t mark = 0x2A;
+    size_t put = 0;
+    return writer.Write(&mark, 1, put);
+  }
+  Error LoadCustomState(corvex::plugin::ByteReader& reader) override {
+    if (fault_ == "LoadCustomState") corvex::bridge::raiseFault("testplug: fault in LoadCustomState");
+    uint8_t mark = 0;
+    return corvex::plugin::ReadFull(reader, &mark, 1);
+  }
+
   corvex::bus::Configuration* GetBuses() override { return buses_.get(); }
   int32_t GetLatencySamples() override { return 0; }
   corvex::param::Registry* GetParameters() override { return &registry_; }
@@ -89,6 +106,7 @@ class ProgramProcessor final : public corvex::plugin::Processor,
   corvex::param::Registry registry_;
   corvex::param::ParameterPtr gain_;
   std::atomic<int32_t> program_{0};
+  std::string fault_;
   int traceFd_ = -1;
 };
 
