@@ -153,6 +153,9 @@ TEST(StreamWrapper, AStateAbove256MiBIsRefusedInBoundedMemory) {
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(seekable.reads, 0) << "refused before any read";
 
+  // Reading 256 MiB takes seconds under ThreadSanitizer, which has nothing
+  // to look at here (one thread): the other builds run it.
+#if !defined(__SANITIZE_THREAD__)
   VirtualStream endless;
   endless.seekable = false;
   endless.length = -1;
@@ -161,6 +164,7 @@ TEST(StreamWrapper, AStateAbove256MiBIsRefusedInBoundedMemory) {
   EXPECT_TRUE(nothing.empty());
   // It stops one chunk past the limit: it never keeps more than that.
   EXPECT_EQ(endless.reads, cv::kMaxStreamState / static_cast<int64_t>(cv::kStreamChunk) + 1);
+#endif
 }
 
 TEST(StreamCalls, NullObjectsTablesAndSlotsAreRefused) {
