@@ -1,6 +1,15 @@
 # corvex_add_gtest(<name> SOURCES ... [LIBRARIES ...])
 # One GoogleTest executable, registered with CTest as one test.
-find_package(GTest REQUIRED)
+if(CORVEX_LIBCXX)
+  # Debian's libgtest is built against libstdc++; build GoogleTest from the
+  # sources Debian ships (package googletest) against libc++ instead.
+  set(CORVEX_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources for libc++ builds")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${CORVEX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
 
 function(corvex_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})

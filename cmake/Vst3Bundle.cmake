@@ -7,7 +7,7 @@
 #          Contents/Info.plist, Contents/PkgInfo, exporting GetPluginFactory,
 #          bundleEntry and bundleExit.
 # The C++ runtime is linked statically so the module loads into hosts built
-# against another libstdc++. With INSTALL, `cmake --install` copies the bundle
+# against another libstdc++ (libc++ builds link it dynamically, as on macOS). With INSTALL, `cmake --install` copies the bundle
 # into CORVEX_VST3_DIR.
 
 if(APPLE)
@@ -50,7 +50,7 @@ function(corvex_add_vst3_bundle target)
       LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map")
     target_link_options(${target} PRIVATE
       "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map")
-    if(NOT CORVEX_SANITIZE)
+    if(NOT CORVEX_SANITIZE AND NOT CORVEX_LIBCXX)
       # Sanitizer builds share the test process's runtimes instead (a static
       # libstdc++ allocates its exception pool anew at each load, which the
       # leak checker reports once the module is unloaded).
@@ -58,6 +58,10 @@ function(corvex_add_vst3_bundle target)
         "LINKER:-z,defs" "LINKER:--as-needed")
       # The module's own runtime gives its emergency pool back at unload.
       target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/plugin/abi/runtime_release.cc")
+    elseif(CORVEX_LIBCXX)
+      # libc++ stands in for the macOS system library, which a module links
+      # dynamically too.
+      target_link_options(${target} PRIVATE "LINKER:-z,defs")
     endif()
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})

@@ -5,8 +5,9 @@
 #
 # Runs BUILD/tests/dsp/dsp_dump in each folder (it prints the bit patterns of
 # designs, resampler, section and kernel outputs over fixed inputs) and
-# compares every output with the first folder's, naming the first line that
-# differs.
+# BUILD/tests/interface/interface_coilwarm_dump (digests of every Coilwarm
+# edition's renders through the built bundle), and compares every output
+# with the first folder's, naming the first line that differs.
 set -euo pipefail
 
 if [[ $# -lt 2 ]]; then
@@ -20,16 +21,25 @@ trap 'rm -rf "$tmp"' EXIT
 i=0
 for dir in "$@"; do
   exe="$dir/tests/dsp/dsp_dump"
-  if [[ ! -x "$exe" ]]; then
-    echo "dsp-compare: $exe not found (build the dsp_dump target)" >&2
-    exit 2
-  fi
+  renders="$dir/tests/interface/interface_coilwarm_dump"
+  for tool in "$exe" "$renders"; do
+    if [[ ! -x "$tool" ]]; then
+      echo "dsp-compare: $tool not found (build the dsp_dump and interface_coilwarm_dump targets)" >&2
+      exit 2
+    fi
+  done
   if ! "$exe" >"$tmp/$i.txt"; then
     echo "dsp-compare: $exe failed" >&2
     exit 2
   fi
-  if [[ ! -s "$tmp/$i.txt" ]]; then
-    echo "dsp-compare: $exe printed nothing" >&2
+  if ! CORVEX_COILWARM_DUMP="$tmp/$i.renders" "$renders" >"$tmp/$i.log" 2>&1; then
+    cat "$tmp/$i.log" >&2
+    echo "dsp-compare: $renders failed" >&2
+    exit 2
+  fi
+  cat "$tmp/$i.renders" >>"$tmp/$i.txt"
+  if [[ ! -s "$tmp/$i.txt" ]] || [[ ! -s "$tmp/$i.renders" ]]; then
+    echo "dsp-compare: $exe or $renders printed nothing" >&2
     exit 2
   fi
   i=$((i + 1))

@@ -7,12 +7,15 @@ set -euo pipefail
 packages=(
   cmake make g++ clang           # toolchain
   libgtest-dev libgmock-dev      # unit tests
+  libc++-dev libc++abi-dev googletest  # the libc++ build (GoogleTest built from its sources)
   libbenchmark-dev               # benchmarks
   binutils                       # nm, readelf, objdump for the module checks
   valgrind                       # instruction counts
   locales-all                    # the locale-independence tests need a German locale
   python3                        # small helpers in scripts/
   ardour                         # a real host: its headless VST 3 scanner checks our bundle
+  # the test editor's real window: a virtual X server and the X client libraries
+  xvfb xauth libxcb1-dev libx11-dev libxtst-dev
 )
 
 missing=()

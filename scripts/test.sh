@@ -2,12 +2,15 @@
 # The whole test suite, as CI runs it:
 #   gcc Release (with benchmarks built), gcc Debug, clang Release, clang Debug
 #   (DSP only), gcc Release with -march=x86-64-v3, AddressSanitizer+
-#   UndefinedBehaviorSanitizer, ThreadSanitizer, and clang with libFuzzer for
+#   UndefinedBehaviorSanitizer, ThreadSanitizer, clang with libc++ (the C++
+#   library of macOS; everything built, the tests that load no bundle run),
+#   a DSP-only build configured for another processor than the compiler
+#   targets (the kernels follow the compiler), and clang with libFuzzer for
 #   the state fuzzer alone (a bounded run); each in its own folder under
 #   build/ci-*, warnings as errors.
-# Then the cross-build checks: DSP output bit-identical across the Release,
-# Debug, clang and x86-64-v3 builds, and no fused multiply-add in the
-# x86-64-v3 DSP code.
+# Then the cross-build checks: DSP output and every Coilwarm edition's
+# renders bit-identical across the Release, Debug, clang, libc++ and
+# x86-64-v3 builds, and no fused multiply-add in the x86-64-v3 DSP code.
 #
 # Usage: scripts/test.sh [build-name ...]   (default: all)
 set -euo pipefail
@@ -17,7 +20,7 @@ root=$(pwd)
 bash scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-all=(gcc-release gcc-debug clang-release clang-debug gcc-v3 asan tsan fuzz)
+all=(gcc-release gcc-debug clang-release clang-debug gcc-v3 asan tsan clang-libcxx kernel-choice fuzz)
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=("${all[@]}")
 
@@ -30,6 +33,10 @@ configure_args() {
     gcc-v3)        echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_MARCH=x86-64-v3 -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     asan)          echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_SANITIZE=address,undefined -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     tsan)          echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_SANITIZE=thread -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
+    clang-libcxx)  echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVEX_LIBCXX=ON -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
+    # An x86-64 compiler under a configure that names another processor (as
+    # an x86_64 build on an Apple-silicon Mac does).
+    kernel-choice) echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCORVEX_TEST_AREAS=dsp -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     fuzz)          echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVEX_SANITIZE=fuzzer-no-link,address,undefined -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     *) echo "unknown build '$1'" >&2; return 1 ;;
   esac
@@ -42,10 +49,27 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 mkdir -p build
 # What each build makes and runs: everything, except the clang Debug build,
-# which exists for the DSP bit-identity check alone, and the fuzz build,
-# which makes and runs the state fuzzer alone.
-targets() { case "$1" in clang-debug) echo "--target dsp_test dsp_dump" ;; fuzz) echo "--target state_fuzzer" ;; *) echo "" ;; esac; }
-test_filter() { case "$1" in clang-debug) echo "-R ^dsp_" ;; fuzz) echo "-R ^state_fuzz$" ;; *) echo "" ;; esac; }
+# which exists for the bit-identity check alone (DSP blocks and the effect's
+# renders), the kernel-choice build (the DSP tests), the libc++ build,
+# which builds everything but runs no test that loads a bundle (label
+# "bundle"), and the fuzz build, which makes and runs the state fuzzer alone.
+targets() {
+  case "$1" in
+    clang-debug) echo "--target dsp_test dsp_dump interface_coilwarm_dump" ;;
+    kernel-choice) echo "--target dsp_test" ;;
+    fuzz) echo "--target state_fuzzer" ;;
+    *) echo "" ;;
+  esac
+}
+test_filter() {
+  case "$1" in
+    clang-debug) echo "-R ^dsp_|coilwarm_dump" ;;
+    kernel-choice) echo "-R ^dsp_test$" ;;
+    clang-libcxx) echo "-LE bundle" ;;
+    fuzz) echo "-R ^state_fuzz$" ;;
+    *) echo "" ;;
+  esac
+}
 
 # The x86-64-v3 build runs only on a CPU that has all of x86-64-v3.
 v3_cpu=yes
@@ -83,6 +107,7 @@ have() { for b in "${builds[@]}"; do [ "$b" = "$1" ] && return 0; done; return 1
 if have gcc-release && have gcc-debug && have clang-release && have clang-debug; then
   compare=(build/ci-gcc-release build/ci-gcc-debug build/ci-clang-release build/ci-clang-debug)
   if have gcc-v3 && [ "$v3_cpu" = yes ]; then compare+=(build/ci-gcc-v3); fi
+  if have clang-libcxx; then compare+=(build/ci-clang-libcxx); fi
   echo "=== DSP output across builds: ${compare[*]}"
   bash scripts/dsp-compare.sh "${compare[@]}" || failed+=("dsp-compare")
 fi

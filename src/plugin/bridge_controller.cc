@@ -1,5 +1,4 @@
-// Edit-controller, MIDI-mapping, factory-program, state and plug-view
-// entries.
+// Edit-controller, MIDI-mapping, factory-program and state entries.
 #include <cstring>
 #include <mutex>
 
@@ -61,15 +60,6 @@ tresult BridgeEditControllerSetComponentHandler(uint64_t id, void* handler) {
                           w.traceHostCall("IEditController.setComponentHandler", handler ? 1 : 0);
                           setComponentHandler(w, handler);
                           return kOk;
-                        });
-}
-
-uint64_t BridgeEditControllerCreateView(uint64_t id, void* /*view*/, uint8_t* /*supportsScaling*/) {
-  // No editor support yet: every view request is refused.
-  return componentEntry("BridgeEditControllerCreateView", id, uint64_t{0}, uint64_t{0},
-                        [&](componentWrapper& w) -> uint64_t {
-                          w.component->TraceHostCall("IEditController.createView", 0, 0, 0, 0);
-                          return 0;
                         });
 }
 
@@ -151,21 +141,5 @@ tresult BridgeFactoryProgramName(uint64_t id, int32_t listId, int32_t index, cha
     return kOk;
   });
 }
-
-// Plug views: no view handle is ever handed out yet, so every handle is
-// unknown.
-void BridgePlugViewDestroy(uint64_t) {}
-tresult BridgePlugViewSupportsPlatform(uint64_t, const char*) { return kFalse; }
-tresult BridgePlugViewAttach(uint64_t, void*, const char*) { return kFalse; }
-tresult BridgePlugViewRemove(uint64_t) { return kFalse; }
-tresult BridgePlugViewGetSize(uint64_t, vst3::ViewRect*) { return kFalse; }
-tresult BridgePlugViewResize(uint64_t, vst3::ViewRect*) { return kFalse; }
-tresult BridgePlugViewCanResize(uint64_t) { return kFalse; }
-tresult BridgePlugViewConstrainSize(uint64_t, vst3::ViewRect*) { return kFalse; }
-void BridgePlugViewTimerTick(uint64_t) {}
-tresult BridgePlugViewWheel(uint64_t, float) { return kFalse; }
-tresult BridgePlugViewKey(uint64_t, char16_t, int16_t, int16_t, bool) { return kFalse; }
-tresult BridgePlugViewFocus(uint64_t, bool) { return kFalse; }
-tresult BridgePlugViewScale(uint64_t, float) { return kFalse; }
 
 }  // extern "C"

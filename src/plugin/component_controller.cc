@@ -5,6 +5,7 @@
 #include "base/format.h"
 #include "framework/param/registry.h"
 #include "framework/state/buffer.h"
+#include "plugin/component_handler.h"
 #include "plugin/component_impl.h"
 #include "vst3/errors.h"
 
@@ -73,18 +74,39 @@ double componentImpl::GetParamNormalized(uint32_t id) {
 
 Error componentImpl::SetParamNormalized(uint32_t id, double value) {
   TraceHostCall("IEditController.setParamNormalized", id, 0, 0, value);
+  if (!isProgramParameter(id) && !std::isfinite(value)) {
+    // Ignored, though an unregistered ID stays an error.
+    return registry_ && registry_->Get(id) ? Error() : invalidArgument();
+  }
+  return storeControllerValue(id, value).err;
+}
+
+// Editors: the value is stored and the processor hears of it before the
+// host is told; an error from the host leaves the value stored.
+Error componentImpl::SetParamNormalizedWithNotification(uint32_t id, double value) {
+  if (!std::isfinite(value)) return invalidArgument();
+  Result<double> stored = storeControllerValue(id, value);
+  if (stored.err) return stored.err;
+  if (wrapper_ == nullptr) return vst3::MakeError(vst3::ErrNotImplemented);
+  return notifyParamPerformEdit(*wrapper_, id, stored.value);
+}
+
+bool componentImpl::isProgramParameter(uint32_t id) const {
+  return programs_ && id == programs_->list().ParameterID;
+}
+
+Result<double> componentImpl::storeControllerValue(uint32_t id, double value) {
   // The program-change parameter selects a program; the processor's
   // controller hook does not hear of it.
-  if (programs_ && id == programs_->list().ParameterID) return programs_->selectFromController(value);
+  if (isProgramParameter(id)) return {value, programs_->selectFromController(value)};
   param::Parameter* p = registry_ ? registry_->Get(id) : nullptr;
-  if (p == nullptr) return invalidArgument();
-  if (!std::isfinite(value)) return Error();
+  if (p == nullptr) return {0, invalidArgument()};
   double limited = value < 0 ? 0 : (value > 1 ? 1 : value);
   p->SetNormalized(limited);
   if (auto* hook = plugin::capability<plugin::ControllerParameterProcessor>(processor_.get())) {
     hook->ControllerParameterChanged(id, limited);
   }
-  return Error();
+  return {limited, Error()};
 }
 
 // State: one fresh manager per call over the processor's own registry (asked

@@ -4,7 +4,9 @@
 
 #include <mutex>
 
+#include "base/format.h"
 #include "plugin/abi/host_objects.h"
+#include "vst3/errors.h"
 
 namespace corvex::bridge {
 
@@ -33,6 +35,41 @@ void notifyLatencyChanged(componentWrapper& wrapper) {
   if (handler == nullptr) return;
   iface::componentHandlerLatencyChanged(handler);
   iface::hostRelease(handler);
+}
+
+namespace {
+// Runs `call` on a retained handler, released after the call.
+template <class Call>
+Error onRetainedHandler(componentWrapper& wrapper, const char* what, Call&& call) {
+  void* handler = retainComponentHandler(wrapper);
+  if (handler == nullptr) return vst3::MakeError(vst3::ErrNotImplemented);
+  int32_t result = call(handler);
+  iface::hostRelease(handler);
+  if (result == 0) return Error();
+  return Errorf("host %s returned %d", what, result);
+}
+}  // namespace
+
+Error markEditorDirty(componentWrapper& wrapper) {
+  void* handler = retainComponentHandler(wrapper);
+  if (handler == nullptr) return vst3::MakeError(vst3::ErrNotImplemented);
+  int32_t result = iface::componentHandler_setDirty(handler);
+  iface::hostRelease(handler);
+  return result == 0 ? Error() : vst3::MakeError(vst3::ErrNotImplemented);
+}
+
+Error notifyParamBeginEdit(componentWrapper& wrapper, uint32_t id) {
+  return onRetainedHandler(wrapper, "beginEdit",
+                           [&](void* h) { return iface::componentHandler_beginEdit(h, id); });
+}
+
+Error notifyParamPerformEdit(componentWrapper& wrapper, uint32_t id, double normalized) {
+  return onRetainedHandler(wrapper, "performEdit",
+                           [&](void* h) { return iface::componentHandler_performEdit(h, id, normalized); });
+}
+
+Error notifyParamEndEdit(componentWrapper& wrapper, uint32_t id) {
+  return onRetainedHandler(wrapper, "endEdit", [&](void* h) { return iface::componentHandler_endEdit(h, id); });
 }
 
 void logLine(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/error.h"
 #include "plugin/wrapper.h"
 
 namespace corvex::bridge {
@@ -21,6 +22,18 @@ void* retainComponentHandler(componentWrapper& wrapper);
 // restartComponent(kLatencyChanged) on the held handler; silent without one.
 // [any thread]
 void notifyLatencyChanged(componentWrapper& wrapper);
+
+// setDirty(true) through IComponentHandler2, for the editor's own state.
+// "not implemented" without a handler, for a handler without
+// IComponentHandler2, and for any result but kResultOk. [UI thread]
+Error markEditorDirty(componentWrapper& wrapper);
+
+// The host's beginEdit, performEdit and endEdit for an editor's gesture:
+// "not implemented" without a handler, "host beginEdit returned %d" (and so
+// on) for any result but kResultOk. [UI thread]
+Error notifyParamBeginEdit(componentWrapper& wrapper, uint32_t id);
+Error notifyParamPerformEdit(componentWrapper& wrapper, uint32_t id, double normalized);
+Error notifyParamEndEdit(componentWrapper& wrapper, uint32_t id);
 
 // Writes one diagnostic line (formatted, "corvex: " prefixed) to standard
 // error with one write call.

@@ -82,6 +82,9 @@ class componentImpl final : public Component {
   double PlainParamToNormalized(uint32_t id, double value) override;
   double GetParamNormalized(uint32_t id) override;
   Error SetParamNormalized(uint32_t id, double value) override;
+  // An editor's edit: stored as by SetParamNormalized (a value that is not
+  // finite is refused), then the host's performEdit with the stored value.
+  Error SetParamNormalizedWithNotification(uint32_t id, double value);
 
   // State [main thread]
   Result<std::vector<uint8_t>> GetState() override;
@@ -110,6 +113,10 @@ class componentImpl final : public Component {
 
  private:
   const bus::Configuration* buses() const;
+  bool isProgramParameter(uint32_t id) const;
+  // Stores a controller-side value (limited to [0, 1]) and runs the
+  // controller hook, or hands a program choice over; returns what was stored.
+  Result<double> storeControllerValue(uint32_t id, double value);
   int32_t audioBusCount(bus::Direction direction) const;
   Result<uint64_t> busArrangement(bus::Direction direction, int32_t index) const;
   // Publishes a context; the previous one is freed once no process call can

@@ -39,11 +39,14 @@ class ReadSection {
 
 // Hands `free` over to run once no open read section can still reach the
 // object. Called by writers; never from the audio thread's ordinary path.
+// May throw std::bad_alloc, before anything is retired.
 void retire(std::function<void()> free);
 
-// Frees what can be freed now. The frees run outside any lock. Returns the
-// number of objects freed.
-size_t reclaim();
+// Frees what can be freed now. The frees run outside any lock. Allocates
+// nothing and throws nothing (it runs outside the entries' fault guards);
+// the storage it needs was reserved by retire. Returns the number of objects
+// freed.
+size_t reclaim() noexcept;
 
 // Objects retired but not yet freed (tests).
 size_t pendingRetired();

@@ -371,23 +371,88 @@ TEST(CoilwarmInitialize, TheEngineRunsAtTheRateRoundedToSinglePrecision) {
   EXPECT_EQ(static_cast<double>(44100.7f), 44100.69921875);
 }
 
-TEST(CoilwarmProcess, OutputIsSilence) {
-  auto p = newProcessor(1);
-  auto ctx = corvex::process::NewContext(64, p->GetParameters());
-  std::vector<float> inL(64, 0.5f), inR(64, -0.5f), outL(64, 1.0f), outR(64, 1.0f);
-  ctx->Input = {corvex::process::ChannelView(inL), corvex::process::ChannelView(inR)};
-  ctx->Output = {corvex::process::ChannelView(outL), corvex::process::ChannelView(outR)};
-  for (bool initialized : {false, true}) {
-    if (initialized) {
+// Views over caller-owned channels, as the process call builds them.
+struct block {
+  std::vector<std::vector<float>> inputs, outputs;
+  block(size_t in, size_t out, size_t n) : inputs(in, std::vector<float>(n)), outputs(out, std::vector<float>(n)) {}
+  void into(corvex::process::Context& ctx) {
+    ctx.Input.clear();
+    ctx.Output.clear();
+    for (auto& c : inputs) ctx.Input.emplace_back(c);
+    for (auto& c : outputs) ctx.Output.emplace_back(c);
+  }
+};
+
+TEST(CoilwarmProcess, SilenceWithoutEngineOrWithOtherChannelCounts) {
+  const struct {
+    size_t inputs, outputs;
+    bool initialized;
+  } cases[] = {{2, 2, false}, {1, 2, true}, {2, 3, true}, {0, 2, true}, {2, 1, true}, {3, 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.inputs << " in, " << c.outputs << " out, engine "
+                                      << c.initialized);
+    auto p = newProcessor(4);
+    if (c.initialized) {
       ASSERT_FALSE(p->Initialize(48000.0, 64));
     }
-    std::fill(outL.begin(), outL.end(), 1.0f);
-    std::fill(outR.begin(), outR.end(), 1.0f);
+    auto ctx = corvex::process::NewContext(64, p->GetParameters());
+    block b(c.inputs, c.outputs, 64);
+    for (auto& ch : b.inputs) std::fill(ch.begin(), ch.end(), 0.5f);
+    for (auto& ch : b.outputs) std::fill(ch.begin(), ch.end(), 1.0f);
+    b.into(*ctx);
+    ctx->SetNumSamples(16);  // shorter than the views: still all of them zeroed
     p->ProcessAudio(*ctx);
-    EXPECT_EQ(outL, std::vector<float>(64, 0.0f)) << initialized;
-    EXPECT_EQ(outR, std::vector<float>(64, 0.0f)) << initialized;
-    EXPECT_EQ(inL, std::vector<float>(64, 0.5f)) << "the input is not touched";
+    for (auto& ch : b.outputs) EXPECT_EQ(ch, std::vector<float>(64, 0.0f));
+    for (auto& ch : b.inputs) EXPECT_EQ(ch, std::vector<float>(64, 0.5f)) << "input untouched";
   }
+}
+
+TEST(CoilwarmProcess, InPlaceGivesTheSameOutputAsSeparateBuffers) {
+  for (uint8_t e = 0; e < kEditions; ++e) {
+    SCOPED_TRACE(static_cast<int>(e));
+    auto separate = newProcessor(e), inPlace = newProcessor(e);
+    ASSERT_FALSE(separate->Initialize(44100.0, 256));
+    ASSERT_FALSE(inPlace->Initialize(44100.0, 256));
+    auto ctxA = corvex::process::NewContext(256, separate->GetParameters());
+    auto ctxB = corvex::process::NewContext(256, inPlace->GetParameters());
+    block a(2, 2, 256), b(2, 2, 0);
+    for (size_t i = 0; i < 256; ++i) {
+      a.inputs[0][i] = 0.9f * static_cast<float>((i * 37) % 101) / 101.0f - 0.4f;
+      a.inputs[1][i] = static_cast<float>((i * 53) % 89) / 89.0f - 0.5f;
+    }
+    b.inputs = a.inputs;
+    a.into(*ctxA);
+    ctxB->Input = {corvex::process::ChannelView(b.inputs[0]), corvex::process::ChannelView(b.inputs[1])};
+    ctxB->Output = ctxB->Input;
+    for (int i = 0; i < 3; ++i) {  // the second and third blocks run on the first one's memories
+      separate->ProcessAudio(*ctxA);
+      inPlace->ProcessAudio(*ctxB);
+      EXPECT_EQ(a.outputs[0], b.inputs[0]);
+      EXPECT_EQ(a.outputs[1], b.inputs[1]);
+      a.inputs = a.outputs;
+    }
+    EXPECT_NE(a.outputs[0], std::vector<float>(256, 0.0f));
+  }
+}
+
+TEST(CoilwarmProcess, InitializeReplacesTheEngineWithAFreshOne) {
+  auto p = newProcessor(0);
+  ASSERT_FALSE(p->Initialize(48000.0, 64));
+  auto ctx = corvex::process::NewContext(64, p->GetParameters());
+  block b(2, 2, 64);
+  std::fill(b.inputs[0].begin(), b.inputs[0].end(), 0.5f);
+  b.into(*ctx);
+  p->ProcessAudio(*ctx);
+  const std::vector<float> first = b.outputs[0];
+  p->ProcessAudio(*ctx);
+  EXPECT_NE(b.outputs[0], first) << "the engine keeps its memories between blocks";
+  ASSERT_FALSE(p->Initialize(48000.0, 64));
+  EXPECT_EQ(p->retiredEngines(), 0u) << "no process call held the old engine";
+  p->ProcessAudio(*ctx);
+  EXPECT_EQ(b.outputs[0], first) << "all memories at zero again";
+  EXPECT_TRUE(p->Initialize(-1.0, 64));
+  p->ProcessAudio(*ctx);
+  EXPECT_NE(b.outputs[0], first) << "a refused rate keeps the running engine";
 }
 
 }  // namespace

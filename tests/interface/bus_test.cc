@@ -1,5 +1,7 @@
 // Bus counts, bus information, activation and speaker arrangements through
 // the binary interface, over the test processor's layouts and Coilwarm's.
+#include <functional>
+
 #include "base/utf16.h"
 #include "instance_fixture.h"
 
@@ -161,6 +163,43 @@ TEST(Buses, ActivationNeedsAnInitializedComponentAndKeepsTheDefaultFlag) {
   EXPECT_EQ(info.flags, kDefaultActive) << "flags report the default, not the current state";
   EXPECT_EQ(comp->vtbl->activateBus(f.component, kAudio, kInput, 0, 7), kResultOk) << "any non-zero is on";
   BundleFixture::release(f);
+}
+
+TEST(Buses, EachBusOperationIsTracedOnceUnlessRefusedAtTheBridge) {
+  BundleFixture bundle(TESTPLUG_BUNDLE);
+  SpeakerArrangement stereo[1] = {kStereo};
+  SpeakerArrangement arrangement = 0;
+  BusInfo info;
+  const struct {
+    const char* name;
+    std::function<void(const Faces&)> call;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"getBusCount", [](const Faces& f) { f.c()->vtbl->getBusCount(f.component, kAudio, kOutput); },
+       {"host IComponent.getBusCount 0 1 0 0"}},
+      {"getBusInfo", [&](const Faces& f) { f.c()->vtbl->getBusInfo(f.component, kEvent, kInput, 2, &info); },
+       {"host IComponent.getBusInfo 1 0 2 0"}},
+      {"activateBus", [](const Faces& f) { f.c()->vtbl->activateBus(f.component, kAudio, kInput, 0, 1); },
+       {"host IComponent.activateBus 0 0 0 1"}},
+      {"setBusArrangements",
+       [&](const Faces& f) { f.audio->vtbl->setBusArrangements(f.audio, stereo, 1, stereo, 1); },
+       {"host IAudioProcessor.setBusArrangements 1 1 0 0"}},
+      {"getBusArrangement", [&](const Faces& f) { f.audio->vtbl->getBusArrangement(f.audio, kOutput, 0, &arrangement); },
+       {"host IAudioProcessor.getBusArrangement 1 0 0 0"}},
+      {"setBusArrangements with a negative count",
+       [&](const Faces& f) {
+         EXPECT_EQ(f.audio->vtbl->setBusArrangements(f.audio, stereo, -1, stereo, 1), kResultFalse);
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    corvex::testing::TraceFile trace;
+    Faces f = bundle.create(bundle.classNamed("Testplug Scripted"));
+    c.call(f);
+    EXPECT_EQ(trace.grep("host "), c.records);
+    BundleFixture::release(f);
+  }
 }
 
 TEST(Buses, LongNamesAreCutAtWholeUnits) {

@@ -63,6 +63,13 @@ TEST_F(CoilwarmFactory, QueryInterfaceAndReferenceCounts) {
   EXPECT_EQ(factory()->vtbl->queryInterface(factory(), kIPluginFactory2IID.bytes, &obj), kNoInterface);
   EXPECT_EQ(obj, nullptr);
   EXPECT_EQ(factory()->vtbl->queryInterface(factory(), kIPluginFactory3IID.bytes, &obj), kNoInterface);
+  obj = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory()->vtbl->queryInterface(factory(), nullptr, &obj), kNoInterface) << "a null interface ID";
+  EXPECT_EQ(obj, nullptr);
+  EXPECT_EQ(factory()->vtbl->queryInterface(factory(), kIPluginFactoryIID.bytes, nullptr), kInvalidArgument)
+      << "a null out pointer";
+  EXPECT_EQ(factory()->vtbl->addRef(factory()), 2u) << "neither took a reference";
+  EXPECT_EQ(factory()->vtbl->release(factory()), 1u);
   for (const Uid* iid : {&kFUnknownIID, &kIPluginFactoryIID}) {
     ASSERT_EQ(factory()->vtbl->queryInterface(factory(), iid->bytes, &obj), kResultOk);
     EXPECT_EQ(obj, factory());
@@ -116,6 +123,13 @@ TEST_F(CoilwarmFactory, CreateInstanceArguments) {
   const uint8_t unknown[16] = {0xDE, 0xAD};
   obj = reinterpret_cast<void*>(1);
   EXPECT_EQ(factory()->vtbl->createInstance(factory(), reinterpret_cast<const char*>(unknown), iid, &obj),
+            kNoInterface);
+  EXPECT_EQ(obj, nullptr);
+  // An interface the instance does not offer (Coilwarm maps no MIDI
+  // controllers): refused, and the new instance is gone again (the test
+  // bundle's trace shows its teardown, lifecycle_test.cc).
+  obj = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory()->vtbl->createInstance(factory(), cid, reinterpret_cast<const char*>(kIMidiMappingIID.bytes), &obj),
             kNoInterface);
   EXPECT_EQ(obj, nullptr);
 }

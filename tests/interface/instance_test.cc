@@ -101,13 +101,19 @@ TEST(CoilwarmInstance, OneReferenceCountForAllFaces) {
 
 TEST(CoilwarmInstance, TheLastReleaseThroughAnyFaceDestroysTheInstance) {
   BundleFixture bundle(COILWARM_BUNDLE);
-  for (int face = 0; face < 3; ++face) {
+  // Component, audio, controller and unit-info faces (the sanitizer builds'
+  // leak check sees an instance that is not freed).
+  for (int face = 0; face < 4; ++face) {
     Faces f = bundle.create(bundle.classNamed(kEditions[1]));
+    void* units = nullptr;
+    ASSERT_EQ(queryInterface(f.component, kIUnitInfoIID, &units), kResultOk);
     release(f.audio);
     release(f.controller);
-    void* last = face == 0 ? f.component : face == 1 ? static_cast<void*>(f.audio) : static_cast<void*>(f.controller);
+    void* const faces[4] = {f.component, f.audio, f.controller, units};
+    void* last = faces[face];
     // The object is still alive: this addRef and release pair go through the chosen face.
     addRef(last);
+    release(units);
     release(f.component);
     EXPECT_EQ(release(last), 0u) << "face " << face;
   }

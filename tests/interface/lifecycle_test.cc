@@ -1,5 +1,7 @@
 // Lifecycle of the scripted test processor through the binary interface:
 // host-call order, odd call orders real hosts make, errors and faults.
+#include <algorithm>
+
 #include "hostlib/memory_stream.h"
 #include "instance_fixture.h"
 #include "tests/support/stderr_capture.h"
@@ -225,6 +227,43 @@ TEST_F(Scripted, StateFaultsAreContained) {
         << out;
     EXPECT_EQ(BundleFixture::release(f), 0u);
   }
+}
+
+TEST_F(Scripted, CreateInstanceForAnInterfaceNotOfferedTerminatesAndDestroys) {
+  IPluginFactory* f = bundle.factory();
+  const Uid cid = bundle.classNamed("Testplug Scripted");
+  void* obj = reinterpret_cast<void*>(1);
+  EXPECT_EQ(f->vtbl->createInstance(f, reinterpret_cast<const char*>(cid.bytes),
+                                    reinterpret_cast<const char*>(kIMidiMappingIID.bytes), &obj),
+            kNoInterface);
+  EXPECT_EQ(obj, nullptr);
+  const std::vector<std::string> want = {
+      "call SetLatencyChangeNotifier",
+      "host IComponent.terminate 0 0 0 0",
+      "call Terminate",
+      "call ~Processor",
+  };
+  EXPECT_EQ(trace.lines(), want);
+}
+
+// The trace file outlives the processor that writes it: nothing reaches it
+// once the final release has destroyed the instance.
+TEST_F(Scripted, NoTraceRecordAfterTheFinalRelease) {
+  Faces f = create();
+  ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
+  EXPECT_EQ(f.audio->vtbl->setupProcessing(f.audio, &setup), kResultOk);
+  EXPECT_EQ(f.c()->vtbl->setActive(f.component, 1), kResultOk);
+  EXPECT_EQ(BundleFixture::release(f), 0u);
+  std::vector<std::string> lines = trace.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "call ~Processor");
+  // Another instance's calls go to its own processor only.
+  Faces other = create();
+  EXPECT_EQ(other.c()->vtbl->setActive(other.component, 1), kResultOk);
+  BundleFixture::release(other);
+  lines = trace.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "call ~Processor"), 2);
+  EXPECT_EQ(lines.back(), "call ~Processor");
 }
 
 TEST_F(Scripted, NegativeLatencyIsReportedAsItsUnsignedValue) {

@@ -31,7 +31,7 @@ TEST(Testplug, ClassNamesAreCutAtWholeCharacters) {
   ASSERT_FALSE(Bundle::Open(TESTPLUG_BUNDLE, &bundle));
   std::vector<corvex::hostlib::ClassInfo> classes;
   ASSERT_FALSE(corvex::hostlib::GetClasses(bundle->factory(), &classes));
-  ASSERT_GE(classes.size(), 5u);  // the three below among them
+  ASSERT_GE(classes.size(), 5u);  // the three long names are classes 2 to 4
   EXPECT_EQ(classes[2].name, std::string(63, 'n'));
   EXPECT_EQ(classes[3].name, std::string(63, 'm'));
   EXPECT_EQ(classes[4].name, std::string(62, 'u'));

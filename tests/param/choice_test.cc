@@ -130,6 +130,21 @@ TEST(Choice, FirstMatchingOptionWins) {
   EXPECT_EQ(n, 0.0);
 }
 
+TEST(Choice, OneOptionHasNoRange) {
+  // Min = Max and Steps(0): continuous, so the range rule refuses it; every
+  // value still maps to the one option.
+  auto [p, err] = Choice(2, "Program", {{0, "Default", {}}}).TryBuild();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->StepCount, 0);
+  EXPECT_TRUE(Is(err, ErrInvalidRange)) << err.Message();
+  EXPECT_EQ(err.Message(), "\"Program\": min 0, max 0: parameter max must be greater than min");
+  EXPECT_EQ(p->DefaultValue, 0.0);
+  for (double n : {0.0, 0.5, 1.0}) EXPECT_EQ(p->FormatValue(n), "Default");
+  auto [n, perr] = p->ParseValue("default");
+  EXPECT_FALSE(perr);
+  EXPECT_EQ(n, 0.0);
+}
+
 TEST(Choice, NoOptions) {
   auto [p, err] = Choice(9, "Empty", {}).TryBuild();
   ASSERT_TRUE(p);

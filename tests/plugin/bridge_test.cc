@@ -4,7 +4,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -93,19 +95,19 @@ TEST(HandleTable, IdsCountUpAndAreNeverReused) {
   bridge::unregisterComponent(fourth);
 }
 
-TEST(HandleTable, FirstIdsOfAFreshTableAreOneTwoThree) {
-  // The order of events at the start of a module run, on ids relative to the
-  // next free one (earlier tests in this binary already used some).
-  const uint64_t base = registerFake();
-  bridge::unregisterComponent(base);
-  const uint64_t a = registerFake(), b = registerFake();
-  bridge::unregisterComponent(a);
-  const uint64_t c = registerFake();
-  EXPECT_EQ(b - a, 1u);
-  EXPECT_EQ(c - a, 2u);
-  EXPECT_EQ(bridge::getComponent(a), nullptr);
-  bridge::unregisterComponent(b);
-  bridge::unregisterComponent(c);
+// The ids of a table nothing has used yet. Earlier tests of this binary use
+// the table, so CMakeLists.txt runs this one alone in its own process.
+TEST(FreshHandleTable, FirstIdsAreOneTwoThree) {
+  if (std::getenv("CORVEX_FRESH_HANDLE_TABLE") == nullptr) GTEST_SKIP() << "runs in a process of its own";
+  ASSERT_EQ(bridge::componentTableLength(), 0u) << "the table was used before this test";
+  EXPECT_EQ(registerFake(), 1u);
+  EXPECT_EQ(registerFake(), 2u);
+  EXPECT_NE(bridge::unregisterComponent(1), nullptr);
+  EXPECT_EQ(registerFake(), 3u);
+  EXPECT_EQ(bridge::getComponent(1), nullptr) << "slot 1 stays null";
+  EXPECT_EQ(bridge::componentTableLength(), 4u);
+  bridge::unregisterComponent(2);
+  bridge::unregisterComponent(3);
 }
 
 TEST(Bridge, UnknownIdResults) {
@@ -196,7 +198,48 @@ TEST(Bridge, FaultsAreContainedWithOneMessageAndTheOnFaultResult) {
   BridgeReleaseComponent(id);
 }
 
+TEST(Bridge, EntriesThatReturnValuesAnswerZeroOnFault) {
+  FakeComponent* fake = nullptr;
+  const uint64_t id = registerFake(&fake);
+  uint8_t scaling = 0;
+  // The conversions' arguments are not 0: on a fault they are not passed
+  // back, as they are for an unknown id.
+  const struct {
+    const char* op;
+    const char* entry;
+    std::function<double()> call;
+  } cases[] = {
+      {"NormalizedParamToPlain", "BridgeEditControllerNormalizedParamToPlain",
+       [&] { return BridgeEditControllerNormalizedParamToPlain(id, 0, 0.75); }},
+      {"PlainParamToNormalized", "BridgeEditControllerPlainParamToNormalized",
+       [&] { return BridgeEditControllerPlainParamToNormalized(id, 0, 42.0); }},
+      {"GetLatencySamples", "BridgeAudioGetLatencySamples", [&] { return BridgeAudioGetLatencySamples(id); }},
+      {"GetBusCount", "BridgeComponentGetBusCount", [&] { return BridgeComponentGetBusCount(id, 0, 0); }},
+  };
+  // createView asks only framework components for an editor (a fake gets
+  // 0 before anything could fault); its fault answer is a view test's.
+  EXPECT_EQ(BridgeEditControllerCreateView(id, nullptr, &scaling), 0u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    fake->faultIn = c.op;
+    StderrCapture capture;
+    EXPECT_EQ(c.call(), 0.0);
+    std::string out = capture.take();
+    EXPECT_EQ(countOf(out, "corvex: panic in "), 1u) << out;
+    EXPECT_EQ(out.rfind(std::string("corvex: panic in ") + c.entry + ": fault in " + c.op + "\n", 0), 0u) << out;
+  }
+  fake->faultIn.clear();
+  BridgeReleaseComponent(id);
+}
+
 TEST(Bridge, ThreadCancellationPassesTheGuard) {
+#if defined(_LIBCPP_VERSION)
+  // glibc cancels by unwinding with libgcc's unwinder, which cannot drive
+  // the personality of Debian's libc++abi (built on LLVM's libunwind); the
+  // process dies inside the unwinder, before any code of ours runs. macOS
+  // cancels without unwinding, so this is a libstdc++/glibc question only.
+  GTEST_SKIP() << "forced unwinding needs libgcc's C++ runtime";
+#endif
   FakeComponent* fake = nullptr;
   const uint64_t id = registerFake(&fake);
   fake->setActive = [](bool) -> Error {
@@ -271,6 +314,48 @@ TEST(Reclaim, MoreOpenSectionsThanSlotsStillHoldBackEveryFree) {
   }
   EXPECT_EQ(bridge::reclaim(), 1u);
   EXPECT_EQ(freed, 1);
+}
+
+// The release and setup entries reclaim after their fault guard, so the
+// reclaim must not allocate: here every allocation fails from inside the
+// component's call on, and what was retired is freed all the same.
+TEST(Reclaim, FreesAfterTheGuardEvenWhenAllocationFails) {
+  vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 64, 48000.0};
+  const struct {
+    const char* entry;
+    std::function<void(uint64_t)> call;
+  } cases[] = {
+      {"BridgeReleaseComponent", [](uint64_t id) { BridgeReleaseComponent(id); }},
+      {"BridgeAudioSetupProcessing", [&](uint64_t id) { EXPECT_EQ(BridgeAudioSetupProcessing(id, &setup), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    bridge::reclaim();
+    std::atomic<int> destroyed{0};
+    FakeComponent* fake = nullptr;
+    const uint64_t id = registerFake(&fake);
+    fake->destroyed = &destroyed;
+    int freed = 0;
+    bridge::retire([&] { ++freed; });  // something for the reclaim to do
+    auto failFromHere = [] {
+      corvex::testing::FailAllocations(true);
+      return Error();
+    };
+    fake->terminate = failFromHere;
+    fake->setupProcessing = failFromHere;
+    StderrCapture capture;
+    EXPECT_NO_THROW(c.call(id));
+    corvex::testing::FailAllocations(false);
+    EXPECT_EQ(capture.take(), "");
+    EXPECT_EQ(freed, 1);
+    if (std::string(c.entry) == "BridgeReleaseComponent") {
+      EXPECT_EQ(destroyed.load(), 1) << "the final release frees the component";
+    } else {
+      fake->terminate = [] { return Error(); };
+      BridgeReleaseComponent(id);
+    }
+    EXPECT_EQ(bridge::pendingRetired(), 0u);
+  }
 }
 
 TEST(Bridge, ProcessLookupAllocatesNothing) {

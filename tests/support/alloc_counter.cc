@@ -10,9 +10,11 @@
 namespace {
 thread_local long* counter = nullptr;
 thread_local long allocationCount = 0;
+thread_local bool failing = false;
 
 void* allocate(std::size_t size) {
   if (counter) ++*counter;
+  if (failing) throw std::bad_alloc();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -25,6 +27,7 @@ AllocationCounter::AllocationCounter() {
 }
 AllocationCounter::~AllocationCounter() { counter = nullptr; }
 long AllocationCounter::count() const { return allocationCount; }
+void FailAllocations(bool on) { failing = on; }
 }  // namespace corvex::testing
 
 void* operator new(std::size_t size) { return allocate(size); }

@@ -43,6 +43,10 @@ std::unique_ptr<corvex::plugin::Processor> newScriptedProcessor();
 // (midi_mapper.cc).
 std::unique_ptr<corvex::plugin::Processor> newMidiMappingProcessor();
 
+// Stereo in and out, a note input, parameters 0 and 1, and a ProcessAudio
+// that does nothing: the framework's own cost of a process call.
+std::unique_ptr<corvex::plugin::Processor> newIdleProcessor();
+
 // Three factory programs on parameter 9, traced (program_processor.cc).
 std::unique_ptr<corvex::plugin::Processor> newProgramProcessor();
 

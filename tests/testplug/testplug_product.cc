@@ -7,6 +7,7 @@
 //   defaults       one class and an entirely empty factory information
 //   empty          a product without classes
 //   fail-register  a product whose registration fails
+//   editor         classes whose processors provide editors (testplug_editor.h)
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "plugin/fault.h"
 #include "plugin/startup.h"
 #include "product/product.h"
+#include "testplug_editor.h"
 #include "testplug_processors.h"
 
 namespace testplug {
@@ -24,7 +26,7 @@ using corvex::plugin::Info;
 using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
-enum class Create { Plain, Fault, Scripted, MidiMapping, Programs };
+enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Programs };
 
 class TestClass final : public Plugin {
  public:
@@ -35,6 +37,7 @@ class TestClass final : public Plugin {
       case Create::Fault: corvex::bridge::raiseFault("testplug: processor creation fault");
       case Create::Scripted: return newScriptedProcessor();
       case Create::MidiMapping: return newMidiMappingProcessor();
+      case Create::Idle: return newIdleProcessor();
       case Create::Programs: return newProgramProcessor();
       case Create::Plain: break;
     }
@@ -51,6 +54,18 @@ std::shared_ptr<Plugin> testClass(const char* id, std::string name, Create mode 
   return std::make_shared<TestClass>(std::string("org.corvex.testplug.") + id, std::move(name), mode);
 }
 
+class EditorClass final : public Plugin {
+ public:
+  EditorClass(std::string id, std::string name, EditorKind kind)
+      : id_("org.corvex.testplug." + std::move(id)), name_(std::move(name)), kind_(kind) {}
+  std::unique_ptr<Processor> CreateProcessor() override { return newEditorProcessor(kind_); }
+  Info GetInfo() override { return Info{id_, name_, "0.0.1", "Corvex Tests", "Fx"}; }
+
+ private:
+  std::string id_, name_;
+  EditorKind kind_;
+};
+
 corvex::product::Product chooseProduct(const char* scenario) {
   corvex::product::Product p;
   p.DisplayName = "Testplug";
@@ -64,12 +79,21 @@ corvex::product::Product chooseProduct(const char* scenario) {
         testClass("name-utf8-cut", std::string(62, 'u') + "\xC3\xA9"),
         testClass("scripted", "Testplug Scripted", Create::Scripted),
         testClass("midi-mapper", "Testplug MIDI Mapper", Create::MidiMapping),
+        testClass("idle", "Testplug Idle", Create::Idle),
         testClass("programs", "Testplug Programs", Create::Programs),
     };
   } else if (std::strcmp(scenario, "defaults") == 0) {
     p.Plugins = {testClass("plain", "Testplug Plain")};
   } else if (std::strcmp(scenario, "empty") == 0) {
     p.FactoryInfo = {"Ignored", "", ""};
+  } else if (std::strcmp(scenario, "editor") == 0) {
+    p.FactoryInfo = {"Corvex Tests", "", ""};
+    p.Plugins = {
+        std::make_shared<EditorClass>("editor-full", "Testplug Editor", EditorKind::kFull),
+        std::make_shared<EditorClass>("editor-fixed", "Testplug Fixed Editor", EditorKind::kFixed),
+        std::make_shared<EditorClass>("editor-zero", "Testplug Zero Editor", EditorKind::kZero),
+        std::make_shared<EditorClass>("editor-none", "Testplug No Editor", EditorKind::kNone),
+    };
   } else if (std::strcmp(scenario, "fail-register") == 0) {
     p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};
   }

@@ -14,7 +14,7 @@ struct AnyFace {
 
 ComponentHandler* ComponentHandler::of(void* self) { return static_cast<AnyFace*>(self)->owner; }
 
-ComponentHandler::ComponentHandler() {
+ComponentHandler::ComponentHandler(bool offersHandler2) : offersHandler2_(offersHandler2) {
   static const ::vst3::IComponentHandlerVtbl handlerVtbl = {query,     addRef,      release,   beginEdit,
                                                             performEdit, endEdit, restartComponent};
   static const ::vst3::IComponentHandler2Vtbl handler2Vtbl = {query,          addRef,           release,
@@ -35,7 +35,7 @@ std::vector<int32_t> ComponentHandler::restarts() const {
   *out = nullptr;
   if (::vst3::kFUnknownIID.matches(iid) || ::vst3::kIComponentHandlerIID.matches(iid)) {
     *out = &h->handler_.face;
-  } else if (::vst3::kIComponentHandler2IID.matches(iid)) {
+  } else if (::vst3::kIComponentHandler2IID.matches(iid) && h->offersHandler2_) {
     *out = &h->handler2_.face;
   } else {
     return ::vst3::kNoInterface;
@@ -46,9 +46,26 @@ std::vector<int32_t> ComponentHandler::restarts() const {
 
 uint32_t ComponentHandler::addRef(void* self) { return static_cast<uint32_t>(++of(self)->references_ + 1); }
 uint32_t ComponentHandler::release(void* self) { return static_cast<uint32_t>(--of(self)->references_ + 1); }
-::vst3::tresult ComponentHandler::beginEdit(void*, ::vst3::ParamID) { return ::vst3::kResultOk; }
-::vst3::tresult ComponentHandler::performEdit(void*, ::vst3::ParamID, ::vst3::ParamValue) { return ::vst3::kResultOk; }
-::vst3::tresult ComponentHandler::endEdit(void*, ::vst3::ParamID) { return ::vst3::kResultOk; }
+std::vector<ComponentHandler::Edit> ComponentHandler::edits() const {
+  std::lock_guard lock(mu_);
+  return edits_;
+}
+void ComponentHandler::record(Edit edit) {
+  std::lock_guard lock(mu_);
+  edits_.push_back(edit);
+}
+::vst3::tresult ComponentHandler::beginEdit(void* self, ::vst3::ParamID id) {
+  of(self)->record({Edit::kBegin, id, 0});
+  return ::vst3::kResultOk;
+}
+::vst3::tresult ComponentHandler::performEdit(void* self, ::vst3::ParamID id, ::vst3::ParamValue value) {
+  of(self)->record({Edit::kPerform, id, value});
+  return ::vst3::kResultOk;
+}
+::vst3::tresult ComponentHandler::endEdit(void* self, ::vst3::ParamID id) {
+  of(self)->record({Edit::kEnd, id, 0});
+  return ::vst3::kResultOk;
+}
 ::vst3::tresult ComponentHandler::restartComponent(void* self, int32_t flags) {
   ComponentHandler* h = of(self);
   std::lock_guard lock(h->mu_);

@@ -1,10 +1,10 @@
 #include "display_digits.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <string>
 
+#include "base/decimal.h"
 #include "base/format.h"
 
 namespace coilwarm {
@@ -16,13 +16,12 @@ constexpr int kMaxExponent = 308;
 constexpr double kInvLn10 = 0.4342944819032518;
 
 // 10^e as the nearest double for every e in [kMinExponent, kMaxExponent],
-// read from its decimal spelling (correctly rounded).
+// read from its decimal spelling (correctly rounded, in any locale).
 const std::array<double, kMaxExponent - kMinExponent + 1>& powersOfTen() {
   static const auto table = [] {
     std::array<double, kMaxExponent - kMinExponent + 1> t{};
     for (int e = kMinExponent; e <= kMaxExponent; ++e) {
-      const std::string text = "1e" + std::to_string(e);
-      std::from_chars(text.data(), text.data() + text.size(), t[static_cast<size_t>(e - kMinExponent)]);
+      t[static_cast<size_t>(e - kMinExponent)] = corvex::ParseDecimal("1e" + std::to_string(e)).value();
     }
     return t;
   }();

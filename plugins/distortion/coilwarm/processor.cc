@@ -1,5 +1,6 @@
 #include "processor.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -80,24 +81,48 @@ corvex::Error processor::Initialize(double sampleRate, int32_t /*maxBlockSize: n
       !(static_cast<float>(sampleRate) > 0.0f)) {
     return corvex::Errorf("Coilwarm: invalid sample rate %g", sampleRate);
   }
-  const double rate = static_cast<double>(static_cast<float>(sampleRate));
-  // The transformer engine is built here for `rate` and `spec_` once it
-  // exists; until then only the rate it would run at is published.
-  engineRateBits_.store(std::bit_cast<uint64_t>(rate));
+  auto [engine, err] = newTransformer(toSingle(sampleRate), spec_);
+  if (err) return err;
+  engine_.Publish(std::move(engine));
   return corvex::Error();
 }
 
 std::optional<double> processor::engineRate() const {
-  const uint64_t bits = engineRateBits_.load();
-  if (bits == 0) return std::nullopt;
-  return std::bit_cast<double>(bits);
+  corvex::process::Published<transformer>::Reader reader(engine_);
+  if (reader.get() == nullptr) return std::nullopt;
+  return reader.get()->rate;
 }
 
 void processor::ProcessAudio(corvex::process::Context& context) {
-  // Without an engine the output is silence. Until the transformer engine
-  // exists there is never one to run, so every block is silent, also after
-  // a successful Initialize.
-  context.Clear();
+  corvex::process::Published<transformer>::Reader reader(engine_);
+  transformer* engine = reader.get();
+  if (engine == nullptr || context.Input.size() != 2 || context.Output.size() != 2) {
+    context.Clear();
+    return;
+  }
+  const double v = dc_->GetNormalized();
+  if (std::bit_cast<uint64_t>(v) != dcMemo_.valueBits) {
+    dcMemo_ = {std::bit_cast<uint64_t>(v), dcFrequency(v, dc_->DefaultValue)};
+  }
+  dampingSetting damping = kFixedDamping;
+  if (damping_) {
+    const double d = damping_->GetNormalized();
+    const bool edited = dampEdited_.load();
+    if (std::bit_cast<uint64_t>(d) != dampingMemo_.valueBits || edited != dampingMemo_.edited) {
+      dampingMemo_ = {std::bit_cast<uint64_t>(d), edited,
+                      dampingFrequency(spec_, d, damping_->DefaultValue, edited)};
+    }
+    damping = dampingMemo_.setting;
+  }
+  engine->configure(damping.assigned, dcMemo_.frequency, damping.frequency);
+
+  // The process call sizes every view for the block; never run past one.
+  const auto& in = context.Input;
+  const auto& out = context.Output;
+  size_t n = static_cast<size_t>(std::max<int64_t>(context.NumSamples(), 0));
+  n = std::min({n, in[0].size(), in[1].size(), out[0].size(), out[1].size()});
+  engine->process(in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
+  engine->settleQuietState();
 }
 
 corvex::Error processor::SaveCustomState(corvex::plugin::ByteWriter& writer) {

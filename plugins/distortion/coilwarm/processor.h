@@ -13,6 +13,9 @@
 #include "framework/bus/configuration.h"
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
+#include "framework/process/published.h"
+#include "frequencies.h"
+#include "transformer.h"
 
 namespace coilwarm {
 
@@ -38,7 +41,12 @@ class processor final : public corvex::plugin::Processor,
   // Checks the rate and sets up a new engine; on error the current one stays.
   corvex::Error Initialize(double sampleRate, int32_t maxBlockSize) override;
   void ProcessAudio(corvex::process::Context& context) override;  // [audio thread]
-  corvex::Error SetActive(bool) override { return corvex::Error(); }
+  // Changes nothing audible; frees engines that Initialize replaced while a
+  // process call still held them.
+  corvex::Error SetActive(bool) override {
+    engine_.Collect();
+    return corvex::Error();
+  }
 
   // Custom state: format version 1, then the damping-edited flag. [main thread]
   corvex::Error SaveCustomState(corvex::plugin::ByteWriter& writer) override;
@@ -52,12 +60,14 @@ class processor final : public corvex::plugin::Processor,
   void ControllerParameterChanged(uint32_t id, double) override { markDampingEdit(id); }
   void AutomationParameterChanged(uint32_t id, double) override { markDampingEdit(id); }
 
-  // Introspection [any thread]
+  // Introspection [main thread]
   const specification& spec() const { return spec_; }
   bool dampingEdited() const { return dampEdited_.load(); }
   // The single-precision rate the current engine was set up for; none
   // before the first successful Initialize.
   std::optional<double> engineRate() const;
+  // Replaced engines not yet freed (tests).
+  size_t retiredEngines() const { return engine_.PendingRetired(); }
 
  private:
   std::string formatDamping(double x) const;
@@ -69,9 +79,21 @@ class processor final : public corvex::plugin::Processor,
   corvex::param::ParameterPtr damping_;  // null for editions without damping
   specification spec_;
   std::atomic<bool> dampEdited_{false};
-  // Stands in for the transformer engine until it exists: the bits of the
-  // rate it would be built for, 0 while there is none.
-  std::atomic<uint64_t> engineRateBits_{0};
+  // Built by Initialize, run by ProcessAudio; a replaced engine is freed on
+  // the main thread once no process call holds it.
+  corvex::process::Published<transformer> engine_;
+  // The last inputs and result of each frequency curve, so that a chunk
+  // whose parameter did not move skips the curve's logarithm and
+  // exponential. [audio thread only]
+  struct dcMemo {
+    uint64_t valueBits = ~uint64_t{0};
+    double frequency = 0;
+  } dcMemo_;
+  struct dampingMemo {
+    uint64_t valueBits = ~uint64_t{0};
+    bool edited = false;
+    dampingSetting setting{false, 0};
+  } dampingMemo_;
 };
 
 // A processor for edition `number` (0 to 4).

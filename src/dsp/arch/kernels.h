@@ -12,9 +12,20 @@
 // on its own.
 //
 // avx2::processBlock may run only where DetectCpuFeatures() reports AVX2.
+//
+// Whether the x86-64 kernels exist is decided here alone, by the compiler's
+// target: their sources are always compiled and are empty elsewhere, so an
+// x86-64 slice of a universal macOS build gets them even when the build
+// system runs on another processor.
 #pragma once
 
 #include "dsp/arch/registry.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define CORVEX_X86_64_KERNELS 1
+#else
+#define CORVEX_X86_64_KERNELS 0
+#endif
 
 namespace corvex::dsp::arch {
 
@@ -22,7 +33,7 @@ namespace generic {
 BlockState processBlock(const Coefficients& c, double d0, double d1, std::span<double> samples);
 }  // namespace generic
 
-#if defined(__x86_64__)
+#if CORVEX_X86_64_KERNELS
 namespace sse2 {
 BlockState processBlock(const Coefficients& c, double d0, double d1, std::span<double> samples);
 }  // namespace sse2

@@ -3,7 +3,10 @@
 // Each kernel module (generic, sse2, avx2) contributes one `ProcessBlockFn`;
 // biquad::RegisterBuiltinKernels() registers them at start-up. `Global` is
 // constant-initialised, so it exists (empty) before any static initialiser
-// of any file runs.
+// of any file runs. Every member is constant-initialisable with libc++ as
+// well as libstdc++ for that reason: the lock is a StaticRWLock, and the
+// entry list is made by the first Register (a std::vector default
+// constructor is not constexpr in every libc++ still in use).
 //
 // Lookup picks, among the entries whose SIMD level the CPU supports, the one
 // with the highest Priority (the earlier registration wins a tie). Best()
@@ -16,13 +19,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "dsp/arch/cpu_features.h"
+#include "dsp/arch/static_rw_lock.h"
 
 namespace corvex::dsp::arch {
 
@@ -74,8 +78,8 @@ class OpRegistry {
  private:
   std::optional<size_t> choose(CpuFeatures features) const;  // caller holds a lock
 
-  mutable std::shared_mutex mu_;
-  std::vector<OpEntry> entries_;
+  mutable StaticRWLock mu_;
+  std::unique_ptr<std::vector<OpEntry>> entries_;  // null until the first Register
   bool current_ = false;        // cleared by every Register
   std::optional<size_t> best_;  // valid while current_
 };

@@ -51,6 +51,9 @@ class allpassStages32 {
 
   size_t size() const { return stages_.size(); }
   const allpassStage32& operator[](size_t i) const { return stages_[i]; }
+  // For a caller that runs the stages itself (several channels at once) and
+  // writes their history back.
+  allpassStage32& operator[](size_t i) { return stages_[i]; }
 
  private:
   friend std::pair<allpassStages32, Error> designAllpassStages32(int n, double transition);

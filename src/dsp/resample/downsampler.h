@@ -28,6 +28,7 @@ class AllpassDownsampler2x32 {
   void Reset() { stages.reset(); }
 
   const allpassStages32& Stages() const { return stages; }
+  allpassStages32& Stages() { return stages; }
 
  private:
   friend std::pair<std::unique_ptr<AllpassDownsampler2x32>, Error> NewAllpassDownsampler2x32(

@@ -28,6 +28,7 @@ class AllpassUpsampler2x32 {
   void Reset() { stages.reset(); }
 
   const allpassStages32& Stages() const { return stages; }
+  allpassStages32& Stages() { return stages; }
 
  private:
   friend std::pair<std::unique_ptr<AllpassUpsampler2x32>, Error> NewAllpassUpsampler2x32(

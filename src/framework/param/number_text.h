@@ -19,7 +19,7 @@
 //     small number).
 //   - Errors wrap ErrInvalidNumber: `"12 Hz": invalid number` for syntax,
 //     `"1e400": out of range: invalid number` for overflow.
-//   - The process locale plays no part (std::from_chars).
+//   - The process locale plays no part (ParseDecimal reads in the "C" locale).
 #pragma once
 
 #include <string_view>

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "plugin/abi/view_object.h"
 #include "plugin/bridge.h"
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/component.h"
@@ -220,13 +221,11 @@ vst3::tresult controller_setParamNormalized(void* self, vst3::ParamID id, vst3::
 vst3::tresult controller_setComponentHandler(void* self, vst3::IComponentHandler* handler) {
   return BridgeEditControllerSetComponentHandler(controller(self)->handle, handler);
 }
-// Editors are offered under the name "editor" only; no processor of this
-// module provides one yet, so the bridge refuses and no view is made.
+// Editors are offered under the name "editor" only, and only by processors
+// that provide one (the bridge refuses the rest).
 vst3::IPlugView* controller_createView(void* self, vst3::FIDString name) {
   if (name == nullptr || std::strcmp(name, "editor") != 0) return nullptr;
-  uint8_t supportsScaling = 0;
-  if (BridgeEditControllerCreateView(controller(self)->handle, nullptr, &supportsScaling) == 0) return nullptr;
-  return nullptr;
+  return static_cast<vst3::IPlugView*>(createPlugView(self, controller(self)->handle));
 }
 
 constexpr vst3::IEditControllerVtbl editControllerVtbl = {

@@ -10,7 +10,7 @@ namespace corvex::dsp::biquad {
 void RegisterBuiltinKernels() {
   static constinit std::once_flag once;
   std::call_once(once, [] {
-#if defined(__x86_64__)
+#if CORVEX_X86_64_KERNELS
     arch::Global.Register("avx2", 3, 20, &arch::avx2::processBlock);
     arch::Global.Register("sse2", 1, 10, &arch::sse2::processBlock);
 #endif

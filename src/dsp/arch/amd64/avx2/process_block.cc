@@ -9,9 +9,10 @@
 // order of Section::ProcessSample, so every result is rounded the same way.
 // target("avx2") does not enable FMA, and -ffp-contract=off forbids fusing in
 // any case (scripts/check-no-fma.sh checks the objects).
-#include <immintrin.h>
-
 #include "dsp/arch/kernels.h"
+
+#if CORVEX_X86_64_KERNELS
+#include <immintrin.h>
 
 #define CORVEX_AVX2 __attribute__((target("avx2")))
 
@@ -62,3 +63,5 @@ CORVEX_AVX2 BlockState processBlock(const Coefficients& c, double d0, double d1,
 }
 
 }  // namespace corvex::dsp::arch::avx2
+
+#endif  // CORVEX_X86_64_KERNELS

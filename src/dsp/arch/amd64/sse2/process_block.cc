@@ -2,9 +2,10 @@
 // samples come from one packed multiply each; the serial part runs in the
 // low lane with scalar SSE2 operations (the same instructions plain code
 // uses), so every result is rounded exactly as in Section::ProcessSample.
-#include <emmintrin.h>
-
 #include "dsp/arch/kernels.h"
+
+#if CORVEX_X86_64_KERNELS
+#include <emmintrin.h>
 
 namespace corvex::dsp::arch::sse2 {
 namespace {
@@ -52,3 +53,5 @@ BlockState processBlock(const Coefficients& c, double d0, double d1, std::span<d
 }
 
 }  // namespace corvex::dsp::arch::sse2
+
+#endif  // CORVEX_X86_64_KERNELS

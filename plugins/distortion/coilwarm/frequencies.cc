@@ -1,0 +1,34 @@
+#include "frequencies.h"
+
+#include <cmath>
+
+#include "edition.h"
+#include "precision.h"
+
+namespace coilwarm {
+
+namespace {
+
+bool sameAtSingle(double a, double b) { return static_cast<float>(a) == static_cast<float>(b); }
+
+}  // namespace
+
+double unitRange(double v, double k) {
+  const double v32 = toSingle(v);
+  return toSingle(std::expm1(std::log1p(k) * v32) / k);
+}
+
+double dcFrequency(double v, double defaultValue) {
+  if (sameAtSingle(v, defaultValue)) return 12.0;
+  return toSingle(1 + 99 * unitRange(v, 100));
+}
+
+dampingSetting dampingFrequency(const specification& spec, double d, double defaultValue,
+                                bool edited) {
+  const bool assigned = !spec.unassignedDamp || edited || d != 0;
+  if (!assigned) return {false, 12000.0};
+  if (!spec.unassignedDamp && sameAtSingle(d, defaultValue)) return {true, 12000.0};
+  return {true, toSingle(10000 + 6000 * unitRange(d, 2))};
+}
+
+}  // namespace coilwarm

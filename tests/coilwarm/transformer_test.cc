@@ -1,0 +1,323 @@
+// The signal engine: its block paths against each other, silence and
+// impulses per mode, the frequency mapping, reconfiguration and the exact
+// settling of a quiet modeX86 engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "frequencies.h"
+#include "signals.h"
+#include "transformer.h"
+
+namespace {
+
+using namespace coilwarm;
+using coilwarm::testing::stereo;
+
+constexpr int kEditions = 5;
+
+std::unique_ptr<transformer> engineFor(int edition, double rate) {
+  auto [engine, err] = newTransformer(rate, editions[edition]);
+  EXPECT_FALSE(err) << err.Message();
+  return std::move(engine);
+}
+
+uint32_t bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// The first index at which two outputs differ, for the failure message.
+size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (bits(a[i]) != bits(b[i])) return i;
+  }
+  return std::min(a.size(), b.size());
+}
+
+enum class path { scalar, twoLane, twoLaneInPlace, scheduled, scheduledInPlace };
+
+// Runs `in` through `engine` in blocks of varying length, changing the
+// frequencies every few blocks; returns the output.
+stereo run(transformer& engine, const stereo& in, path p, bool settle = false) {
+  stereo out = in;
+  size_t pos = 0;
+  for (int block = 0; pos < in.size(); ++block) {
+    const size_t n = std::min<size_t>(in.size() - pos, 1 + (block * 97) % 613);
+    const double dc = (block / 5) % 2 == 0 ? 12.0 : 1.0 + (block % 7) * 14.0;
+    const double damping = 10000.0 + (block / 3 % 4) * 2000.0;
+    engine.configure(block % 4 != 3, dc, damping);
+    const float* inL = in.left.data() + pos;
+    const float* inR = in.right.data() + pos;
+    float* outL = out.left.data() + pos;
+    float* outR = out.right.data() + pos;
+    switch (p) {
+      case path::scalar:
+        engine.processScalar(inL, inR, outL, outR, n);
+        break;
+      case path::twoLane:
+        engine.processTwoLane(inL, inR, outL, outR, n);
+        break;
+      case path::twoLaneInPlace:  // `out` starts as a copy of `in`
+        engine.processTwoLane(outL, outR, outL, outR, n);
+        break;
+      case path::scheduled:
+        engine.processScheduled(inL, inR, outL, outR, n);
+        break;
+      case path::scheduledInPlace:
+        engine.processScheduled(outL, outR, outL, outR, n);
+        break;
+    }
+    if (settle) engine.settleQuietState();
+    pos += n;
+  }
+  return out;
+}
+
+stereo programme(size_t quarter) {
+  using namespace coilwarm::testing;
+  return join(join(join(noise(quarter), sweep(quarter)), hot(quarter)), silence(quarter));
+}
+
+TEST(TransformerPaths, EveryPathAndInPlaceGiveTheScalarBits) {
+  // Blocks of 1 to 613 frames: shorter and longer than every pipeline.
+  const stereo in = programme(6000);
+  for (int e = 0; e < kEditions; ++e) {
+    for (double rate : {44100.0, 96000.0}) {
+      auto reference = engineFor(e, rate);
+      const stereo scalar = run(*reference, in, path::scalar);
+      for (path p : {path::twoLane, path::twoLaneInPlace, path::scheduled, path::scheduledInPlace}) {
+        SCOPED_TRACE(::testing::Message() << "edition " << e << " rate " << rate << " path "
+                                          << static_cast<int>(p));
+        auto engine = engineFor(e, rate);
+        const stereo other = run(*engine, in, p);
+        EXPECT_TRUE(sameBits(scalar.left, other.left)) << firstDifference(scalar.left, other.left);
+        EXPECT_TRUE(sameBits(scalar.right, other.right)) << firstDifference(scalar.right, other.right);
+      }
+    }
+  }
+}
+
+TEST(TransformerSilence, EachModeSettlesAsTheModelSays) {
+  const stereo in = coilwarm::testing::silence(4000);
+  const float halfOffset = static_cast<float>(0.5 * constants::kOffset);
+  for (int e = 0; e < kEditions; ++e) {
+    SCOPED_TRACE(::testing::Message() << "edition " << e);
+    auto engine = engineFor(e, 48000.0);
+    engine->configure(false, 12.0, 12000.0);
+    stereo out = in;
+    engine->processTwoLane(in.left.data(), in.right.data(), out.left.data(), out.right.data(),
+                           in.size());
+    for (const std::vector<float>* ch : {&out.left, &out.right}) {
+      switch (editions[e].mode) {
+        case processingMode::modeX86:
+          for (size_t i = 0; i < 3; ++i) EXPECT_EQ(bits((*ch)[i]), 0u) << i;
+          for (size_t i = 3; i < ch->size(); ++i) ASSERT_EQ((*ch)[i], halfOffset) << i;
+          break;
+        case processingMode::modeX64:
+          EXPECT_NEAR(ch->back(), -0.01, 1e-4);
+          EXPECT_EQ((*ch)[ch->size() - 2], ch->back()) << "constant";
+          break;
+        case processingMode::modeIsolating:
+          // Two neighbours of -0.01f, alternating, from about sample 73 on.
+          for (size_t i = 80; i < ch->size(); ++i) {
+            ASSERT_TRUE(bits((*ch)[i]) == 0xBC23D709u || bits((*ch)[i]) == 0xBC23D70Bu) << i;
+            ASSERT_NE(bits((*ch)[i]), bits((*ch)[i - 1])) << "alternates at " << i;
+          }
+          break;
+      }
+    }
+  }
+}
+
+TEST(TransformerImpulse, ModeX86DelaysByThreeSamplesAndHalves) {
+  // The response to a small impulse, over the response to silence: nothing
+  // for three samples, then the chain's first value at half level.
+  const size_t n = 64;
+  stereo impulse = coilwarm::testing::silence(n), quiet = impulse;
+  impulse.left[0] = 1e-3f;
+  auto a = engineFor(0, 48000.0), b = engineFor(0, 48000.0);
+  const stereo withImpulse = run(*a, impulse, path::scalar);
+  const stereo without = run(*b, quiet, path::scalar);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(withImpulse.left[i], without.left[i]) << i;
+  const double first = withImpulse.left[3] - without.left[3];
+  EXPECT_GT(std::fabs(first), 0.0);
+  // In the small-signal limit the chain up to the allpass branch passes the
+  // impulse at about 0.967 * (0.5 + 0.5 * 0.5) * 0.99, times the product of
+  // the three first allpass taps, and the output halves it.
+  EXPECT_LT(std::fabs(first), 0.5 * 1e-3);
+}
+
+TEST(TransformerFrequencies, EndPointsAndDefaultSnaps) {
+  const double dcDefault = std::log1p(100.0 * 11.0 / 99.0) / std::log1p(100.0);
+  EXPECT_EQ(dcFrequency(0.0, dcDefault), 1.0);
+  EXPECT_EQ(dcFrequency(1.0, dcDefault), 100.0);
+  EXPECT_EQ(dcFrequency(dcDefault, dcDefault), 12.0);
+  // Values that round to the same single-precision number snap too.
+  EXPECT_EQ(dcFrequency(std::nextafter(dcDefault, 1.0), dcDefault), 12.0);
+  EXPECT_EQ(dcFrequency(dcDefault + 1e-9, dcDefault), 12.0);
+  EXPECT_NE(dcFrequency(dcDefault + 1e-6, dcDefault), 12.0);
+  // The curve alone lands just below 12.
+  EXPECT_LT(toSingle(1 + 99 * unitRange(dcDefault, 100)), 12.0);
+  EXPECT_GT(toSingle(1 + 99 * unitRange(dcDefault, 100)), 11.99);
+  for (double k : {2.0, 100.0}) {
+    EXPECT_EQ(unitRange(0.0, k), 0.0);
+    EXPECT_NEAR(unitRange(1.0, k), 1.0, 1e-7);
+  }
+  EXPECT_EQ(unitRange(0.3, 100), unitRange(static_cast<float>(0.3), 100)) << "input rounded first";
+
+  const double isolatingDefault = std::log1p(2.0 / 3.0) / std::log1p(2.0);
+  const struct {
+    int edition;
+    double d;
+    bool edited;
+    bool assigned;
+    double frequency;
+  } cases[] = {
+      {2, 0.0, false, false, 12000.0},  // never touched: the fixed 12 kHz
+      {3, 0.0, false, false, 12000.0},
+      {2, 0.0, true, true, 10000.0},
+      {3, 1.0, false, true, 16000.0},   // moved off 0: assigned without an edit mark
+      {2, 0.0, true, true, 10000.0},
+      {4, 0.0, false, true, 10000.0},
+      {4, 1.0, false, true, 16000.0},
+      {4, isolatingDefault, false, true, 12000.0},
+      {4, std::nextafter(isolatingDefault, 0.0), false, true, 12000.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "edition " << c.edition << " d " << c.d);
+    const double def = c.edition == 4 ? isolatingDefault : 0.0;
+    const dampingSetting s = dampingFrequency(editions[c.edition], c.d, def, c.edited);
+    EXPECT_EQ(s.assigned, c.assigned);
+    EXPECT_EQ(s.frequency, c.frequency);
+  }
+  // In editions 2 and 3 the same value comes from the curve (which lands
+  // on 12000 at single precision anyway).
+  EXPECT_NEAR(dampingFrequency(editions[2], isolatingDefault, 0.0, true).frequency, 12000.0, 0.01);
+}
+
+firstOrder configured(bool highPass, double rate, double f) {
+  firstOrder s;
+  s.configure(highPass, rate, f);
+  return s;
+}
+
+void expectCoefficients(const firstOrder& actual, const firstOrder& expected) {
+  EXPECT_EQ(actual.gain, expected.gain);
+  EXPECT_EQ(actual.pole, expected.pole);
+}
+
+TEST(TransformerConfigure, DetuneAssignmentAndChangesOnly) {
+  auto engine = engineFor(2, 48000.0);
+  engine->configure(false, 12.0, 12000.0);
+  const auto& ch = engine->channels;
+  expectCoefficients(ch[0].high, configured(true, 48000, 12.0));
+  expectCoefficients(ch[1].high, configured(true, 48000, toSingle(1.02 * 12.0)));
+  expectCoefficients(ch[0].low, configured(false, 48000, 12000.0));
+  expectCoefficients(ch[1].low, configured(false, 48000, 12000.0));  // unassigned: no detune
+  EXPECT_EQ(engine->reconfigurations(), 1);
+
+  engine->configure(false, 12.0, 12000.0);
+  EXPECT_EQ(engine->reconfigurations(), 1) << "nothing changed";
+  engine->configure(true, 12.0, 12000.0);
+  EXPECT_EQ(engine->reconfigurations(), 2) << "the assignment alone changed";
+  expectCoefficients(ch[1].low, configured(false, 48000, toSingle(0.98 * 12000.0)));
+
+  engine->configure(true, 12.0, 10000.0);
+  expectCoefficients(ch[0].low, configured(false, 48000, 10000.0));
+  expectCoefficients(ch[1].low, configured(false, 48000, toSingle(0.98 * 10000.0)));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  engine->configure(true, nan, 10000.0);
+  engine->configure(true, nan, 10000.0);
+  EXPECT_EQ(engine->reconfigurations(), 5) << "NaN never matches";
+
+  // The filter memories survive reconfiguration.
+  engine->channels[0].high.state = 0.25;
+  engine->configure(true, 50.0, 10000.0);
+  EXPECT_EQ(engine->channels[0].high.state, 0.25);
+}
+
+TEST(TransformerConfigure, FirstOrderLimitsAndTheQuarterRateLowPass) {
+  // At or above 0.499999 of the rate the section sits at 0.499999.
+  expectCoefficients(configured(false, 48000, 0.6 * 48000), configured(false, 48000, 0.499999 * 48000));
+  expectCoefficients(configured(true, 48000, 1e9), configured(true, 48000, 0.499999 * 48000));
+  EXPECT_NE(configured(false, 48000, 0.49 * 48000).pole, configured(false, 48000, 0.5 * 48000).pole);
+  EXPECT_LT(configured(false, 48000, 1e9).pole, 0.0);
+  EXPECT_GE(configured(false, 48000, 1e9).pole, -1.0);
+
+  const firstOrder quarter = configured(false, 48000, 12000);
+  EXPECT_NEAR(quarter.gain, 0.5, 1e-15);
+  EXPECT_NEAR(quarter.pole, 0.0, 1e-15);
+  // A tiny frequency keeps the pole strictly inside the unit circle.
+  EXPECT_LT(configured(true, 3.4e38, 1.0).pole, 1.0);
+}
+
+TEST(TransformerQuiet, SettlingAfterALongSilenceChangesNoBit) {
+  // Signal, a silence long enough for the DC filter to reach the subnormal
+  // range (about 9 s at 48 kHz), then the smallest inputs there are, then
+  // signal again: an engine that settles its quiet state after every block
+  // and one that never does give the same bits.
+  using namespace coilwarm::testing;
+  stereo tiny = silence(256);
+  const float smallest = std::numeric_limits<float>::denorm_min();
+  for (size_t i = 0; i < tiny.size(); ++i) {
+    tiny.left[i] = i % 3 == 0 ? smallest : 0.0f;
+    tiny.right[i] = i % 5 == 0 ? -std::numeric_limits<float>::min() : 0.0f;
+  }
+  const stereo in = join(join(join(noise(4800), silence(48000 * 12)), tiny), noise(4800, 99u));
+  for (int e : {0, 2}) {
+    SCOPED_TRACE(::testing::Message() << "edition " << e);
+    auto settling = engineFor(e, 48000.0), plain = engineFor(e, 48000.0);
+    const stereo a = run(*settling, in, path::twoLane, true);
+    const stereo b = run(*plain, in, path::scalar, false);
+    EXPECT_TRUE(sameBits(a.left, b.left)) << firstDifference(a.left, b.left);
+    EXPECT_TRUE(sameBits(a.right, b.right)) << firstDifference(a.right, b.right);
+    // The unsettled engine really was subnormal when the silence ended.
+    auto probe = engineFor(e, 48000.0);
+    const stereo head = join(noise(4800), silence(48000 * 12));
+    run(*probe, head, path::scalar, false);
+    const double state = probe->channels[0].high.state;
+    EXPECT_NE(state, 0.0);
+    EXPECT_LT(std::fabs(state), std::numeric_limits<double>::min());
+    EXPECT_TRUE(probe->settleQuietState());
+  }
+}
+
+TEST(TransformerQuiet, OnlyModeX86EverSettles) {
+  for (int e : {1, 3, 4}) {
+    auto engine = engineFor(e, 48000.0);
+    engine->channels[0].high.state = 1e-310;
+    EXPECT_FALSE(engine->settleQuietState());
+    EXPECT_EQ(engine->channels[0].high.state, 1e-310);
+  }
+  auto engine = engineFor(0, 48000.0);
+  engine->channels[0].high.state = 1e-310;
+  engine->channels[1].low.state = 1e-300;  // one normal memory: nothing is touched
+  EXPECT_FALSE(engine->settleQuietState());
+  EXPECT_EQ(engine->channels[0].high.state, 1e-310);
+  engine->channels[1].low.state = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(engine->settleQuietState());
+  engine->channels[1].low.state = -1e-320;
+  EXPECT_TRUE(engine->settleQuietState());
+  EXPECT_EQ(engine->channels[0].high.state, 0.0);
+  EXPECT_EQ(engine->channels[1].low.state, 0.0);
+  EXPECT_FALSE(engine->settleQuietState()) << "already exact zeros";
+}
+
+TEST(TransformerShape, TinyInputsGiveExactlyTheOffset) {
+  // The fact the quiet settling rests on.
+  for (double y : {0.0, -0.0, 1e-300, -1e-300, 4.9e-324, 2.2e-308, 1e-19}) {
+    EXPECT_EQ(shape(y), constants::kOffset) << y;
+  }
+  EXPECT_NE(shape(1e-17), constants::kOffset);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The plug-view bridge's fallback to the main run loop, over the stand-in
+// run-loop library: a frame without IRunLoop, an interval rounded up to
+// whole milliseconds, ticks reaching the editor, and removal stopping the
+// timer once. The editor here is in-process, so the test holds its context.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "fake_run_loop.h"
+#include "framework/plugin/capabilities.h"
+#include "framework/plugin/class_table.h"
+#include "framework/plugin/editor.h"
+#include "hostlib/plug_frame.h"
+#include "plugin/instance.h"
+#include "product/product.h"
+#include "ui/uitimer/uitimer.h"
+#include "vst3/abi/edit_controller.h"
+#include "vst3/abi/iids.h"
+#include "vst3/abi/plug_view.h"
+#include "vst3/errors.h"
+
+using namespace corvex;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct editorState {
+  plugin::EditorContext* context = nullptr;
+  int ticks = 0;
+  plugin::EditorContext::CancelTimer cancel;
+};
+editorState editor;
+
+class tickingEditor final : public plugin::EditorView {
+ public:
+  explicit tickingEditor(plugin::EditorContext& context) { editor.context = &context; }
+  ~tickingEditor() override { editor.context = nullptr; }
+  Error Attach(const plugin::EditorPlatform&, void*) override {
+    auto started = editor.context->StartTimer(1500us, [] { ++editor.ticks; });
+    editor.cancel = started.cancel;
+    return started.err;
+  }
+  plugin::EditorSize InitialSize() override { return {100, 100}; }
+  void Remove() override {}
+  Error Resize(plugin::EditorSize) override { return Error(); }
+  bool SupportsPlatform(const plugin::EditorPlatform&) override { return true; }
+};
+
+struct editorProcessor final : plugin::Processor, plugin::EditorProvider {
+  bus::Configuration* GetBuses() override { return nullptr; }
+  int32_t GetLatencySamples() override { return 0; }
+  param::Registry* GetParameters() override { return nullptr; }
+  int32_t GetTailSamples() override { return 0; }
+  Error Initialize(double, int32_t) override { return Error(); }
+  void ProcessAudio(process::Context&) override {}
+  Error SetActive(bool) override { return Error(); }
+  std::unique_ptr<plugin::EditorView> CreateEditor(plugin::EditorContext& context) override {
+    return std::make_unique<tickingEditor>(context);
+  }
+};
+
+struct editorPlugin final : plugin::Plugin {
+  std::unique_ptr<plugin::Processor> CreateProcessor() override { return std::make_unique<editorProcessor>(); }
+  plugin::Info GetInfo() override { return {"org.corvex.tests.fallback", "Fallback", "1", "V", "Fx"}; }
+};
+
+uitimer::Loader standIn() {
+  uitimer::Loader l = uitimer::SystemLoader();
+  l.open = [](const std::string&, void** lib) -> Error {
+    *lib = dlopen(FAKE_RUN_LOOP, RTLD_NOW | RTLD_GLOBAL);
+    return *lib ? Error() : Error::New("stand-in not found");
+  };
+  return l;
+}
+
+}  // namespace
+
+void corvexProductStartup() {
+  product::Product p{"Fallback tests", {"Vendor", "", ""}, {}};
+  p.Plugins = {std::make_shared<editorPlugin>()};
+  p.MustRegister();
+}
+
+namespace {
+
+TEST(ViewFallback, WithoutAHostRunLoopTheMainRunLoopTicks) {
+  FakeRunLoopState& fake = *fakeRunLoopState();
+  fake.now = 50;
+  uitimer::ResetForTesting(standIn());
+  void* component = bridge::createInstance(plugin::loadClassTable()->at(0));
+  ASSERT_NE(component, nullptr);
+  void* face = nullptr;
+  ASSERT_EQ(::vst3::queryInterface(component, ::vst3::kIEditControllerIID, &face), ::vst3::kResultOk);
+  auto* controller = static_cast<::vst3::IEditController*>(face);
+  ::vst3::IPlugView* view = controller->vtbl->createView(controller, "editor");
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(editor.context, nullptr);
+  EXPECT_TRUE(corvex::vst3::IsKind(editor.context->StartTimer(1ms, [] {}).err, corvex::vst3::ErrNotImplemented))
+      << "no timer before the attach";
+
+  hostlib::PlugFrame frame;  // offers no IRunLoop
+  view->vtbl->setFrame(view, frame.face());
+  int parent = 0;
+  ASSERT_EQ(view->vtbl->attached(view, &parent, "Any"), ::vst3::kResultOk);
+  ASSERT_EQ(fake.timers.size(), 1u);
+  EXPECT_EQ(fake.timers[0].interval, 0.002) << "1.5 ms rounded up to whole milliseconds";
+  EXPECT_EQ(fake.timers[0].fireDate, 50.002);
+  fakeRunLoopAdvance(0.0045);
+  EXPECT_EQ(editor.ticks, 2);
+
+  EXPECT_EQ(view->vtbl->removed(view), ::vst3::kResultOk);
+  EXPECT_EQ(fake.timers[0].invalidated, 1);
+  EXPECT_EQ(fake.timers[0].released, 1);
+  editor.cancel();  // after the removal: nothing more
+  EXPECT_EQ(fake.timers[0].invalidated, 1);
+  fakeRunLoopAdvance(0.01);
+  EXPECT_EQ(editor.ticks, 2);
+
+  EXPECT_EQ(view->vtbl->release(view), 0u);
+  EXPECT_EQ(frame.references(), 0);
+  ::vst3::release(controller);
+  EXPECT_EQ(::vst3::release(component), 0u);
+}
+
+}  // namespace
