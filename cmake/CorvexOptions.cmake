@@ -4,7 +4,7 @@
 # no flush-to-zero. These apply to all code, in every build type.
 
 option(CORVEX_WERROR "Treat warnings as errors" OFF)
-set(CORVEX_SANITIZE "" CACHE STRING "Sanitizers to build with: '', 'address,undefined' or 'thread'")
+set(CORVEX_SANITIZE "" CACHE STRING "Sanitizers to build with: '', 'address,undefined', 'thread' or (clang, for the fuzzer) 'fuzzer-no-link,address,undefined'")
 set(CORVEX_MARCH "" CACHE STRING "Optional -march value (for example x86-64-v3)")
 # LLVM's C++ library, the one macOS ships, in place of libstdc++ (clang only):
 # Linux CI builds with it so that what only that library refuses shows here.

@@ -87,6 +87,8 @@ function(corvex_add_vst3_bundle target)
       # leak checker reports once the module is unloaded).
       target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
         "LINKER:-z,defs" "LINKER:--as-needed")
+      # The module's own runtime gives its emergency pool back at unload.
+      target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/plugin/abi/runtime_release.cc")
     elseif(CORVEX_LIBCXX)
       # libc++ stands in for the macOS system library, which a module links
       # dynamically too.

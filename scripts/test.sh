@@ -4,8 +4,9 @@
 #   (DSP only), gcc Release with -march=x86-64-v3, AddressSanitizer+
 #   UndefinedBehaviorSanitizer, ThreadSanitizer, clang with libc++ (the C++
 #   library of macOS; everything built, the tests that load no bundle run),
-#   and a DSP-only build configured for another processor than the compiler
-#   targets (the kernels follow the compiler); each in its own folder under
+#   a DSP-only build configured for another processor than the compiler
+#   targets (the kernels follow the compiler), and clang with libFuzzer for
+#   the state fuzzer alone (a bounded run); each in its own folder under
 #   build/ci-*, warnings as errors.
 # Then the cross-build checks: DSP output and every Coilwarm edition's
 # renders bit-identical across the Release, Debug, clang, libc++ and
@@ -19,7 +20,7 @@ root=$(pwd)
 bash scripts/setup.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)
-all=(gcc-release gcc-debug clang-release clang-debug gcc-v3 asan tsan clang-libcxx kernel-choice)
+all=(gcc-release gcc-debug clang-release clang-debug gcc-v3 asan tsan clang-libcxx kernel-choice fuzz)
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=("${all[@]}")
 
@@ -36,6 +37,7 @@ configure_args() {
     # An x86-64 compiler under a configure that names another processor (as
     # an x86_64 build on an Apple-silicon Mac does).
     kernel-choice) echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCORVEX_TEST_AREAS=dsp -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
+    fuzz)          echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVEX_SANITIZE=fuzzer-no-link,address,undefined -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     *) echo "unknown build '$1'" >&2; return 1 ;;
   esac
 }
@@ -48,13 +50,14 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 mkdir -p build
 # What each build makes and runs: everything, except the clang Debug build,
 # which exists for the bit-identity check alone (DSP blocks and the effect's
-# renders), the kernel-choice build (the DSP tests), and the libc++ build,
+# renders), the kernel-choice build (the DSP tests), the libc++ build,
 # which builds everything but runs no test that loads a bundle (label
-# "bundle").
+# "bundle"), and the fuzz build, which makes and runs the state fuzzer alone.
 targets() {
   case "$1" in
     clang-debug) echo "--target dsp_test dsp_dump interface_coilwarm_dump" ;;
     kernel-choice) echo "--target dsp_test" ;;
+    fuzz) echo "--target state_fuzzer" ;;
     *) echo "" ;;
   esac
 }
@@ -63,6 +66,7 @@ test_filter() {
     clang-debug) echo "-R ^dsp_|coilwarm_dump" ;;
     kernel-choice) echo "-R ^dsp_test$" ;;
     clang-libcxx) echo "-LE bundle" ;;
+    fuzz) echo "-R ^state_fuzz$" ;;
     *) echo "" ;;
   esac
 }

@@ -1,6 +1,5 @@
 #include "midi/event_queue.h"
 
-#include <mutex>
 #include <utility>
 
 namespace corvex::midi {
@@ -8,7 +7,6 @@ namespace corvex::midi {
 EventQueue::EventQueue(size_t capacity) { events_.reserve(capacity); }
 
 void EventQueue::Add(Event event) {
-  std::unique_lock lock(mu_);
   // Search from the end: events mostly arrive in offset order, so this is
   // usually zero steps.
   size_t pos = events_.size();
@@ -17,32 +15,21 @@ void EventQueue::Add(Event event) {
 }
 
 std::vector<Event>& EventQueue::AppendAllEvents(std::vector<Event>& destination) const {
-  std::shared_lock lock(mu_);
   destination.insert(destination.end(), events_.begin(), events_.end());
   return destination;
 }
 
-void EventQueue::Clear() {
-  std::unique_lock lock(mu_);
-  events_.clear();
-}
+void EventQueue::Clear() { events_.clear(); }
 
 void EventQueue::Reserve(size_t n) {
-  std::unique_lock lock(mu_);
   if (events_.capacity() < n) events_.reserve(n);
 }
 
-size_t EventQueue::Size() const {
-  std::shared_lock lock(mu_);
-  return events_.size();
-}
+size_t EventQueue::Size() const { return events_.size(); }
 
 bool EventQueue::IsEmpty() const { return Size() == 0; }
 
-size_t EventQueue::Capacity() const {
-  std::shared_lock lock(mu_);
-  return events_.capacity();
-}
+size_t EventQueue::Capacity() const { return events_.capacity(); }
 
 EventQueue NewEventQueue() { return EventQueue(kDefaultQueueCapacity); }
 

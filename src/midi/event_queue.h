@@ -1,15 +1,15 @@
 // An offset-ordered event queue and the input/output pair a context owns.
 //
-// API (thread / state): every operation takes the queue's own reader-writer
-// lock, so any thread may call it; no operation holds two queue locks.
-//   EventQueue(capacity = 128)                          [any; allocates]
-//   EventQueue::Add(event)           writer  offset-ordered insert; allocates
-//                                            only when full (or for SysEx bytes)
-//   EventQueue::AppendAllEvents(dst) reader  appends in queue order; allocates
-//                                            only when dst is full
-//   EventQueue::Clear()              writer  keeps the capacity
-//   EventQueue::Reserve(n)           writer  capacity at least n; allocates
-//   EventQueue::Size(), IsEmpty(), Capacity()  reader
+// API (thread / state). A queue has one owner at a time and no lock of its
+// own: the thread that holds the context (below) calls everything.
+//   EventQueue(capacity = 128)                          [allocates]
+//   EventQueue::Add(event)           offset-ordered insert; allocates only
+//                                    when full (or for SysEx bytes)
+//   EventQueue::AppendAllEvents(dst) appends in queue order; allocates only
+//                                    when dst is full
+//   EventQueue::Clear()              keeps the capacity
+//   EventQueue::Reserve(n)           capacity at least n; allocates
+//   EventQueue::Size(), IsEmpty(), Capacity()
 //   NewEventQueue() -> EventQueue with room for 128 events
 //
 //   EventBuffer: inputQueue and outputQueue, 128 each
@@ -17,16 +17,17 @@
 //   ClearInput, ClearOutput, ClearAll (input, then output), ReserveOutputEvents(n)
 //   NewEventBuffer() -> EventBuffer
 //
-// The queues live on the audio thread (the process call fills the input
-// queue per chunk, the processor fills the output queue); the control thread
-// only clears them on deactivation, never while a block runs, so the locks
-// are uncontended in practice. Within the reserved capacity nothing here
-// allocates for note events.
+// Ownership. While processing is on the queues are the audio thread's alone
+// (the process call fills the input queue per chunk, the processor fills
+// the output queue); setup builds them before publishing their context and
+// deactivation clears them only while processing is off. A lock would buy
+// nothing but lock calls on the audio thread, which strict hosts flag and
+// which invert priorities the moment anything else takes them. Within the
+// reserved capacity nothing here allocates for note events.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -60,7 +61,6 @@ class EventQueue {
   size_t Capacity() const;
 
  private:
-  mutable std::shared_mutex mu_;
   std::vector<Event> events_;
 };
 

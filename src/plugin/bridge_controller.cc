@@ -105,9 +105,10 @@ int32_t BridgeHasMIDIControllerMapping(uint64_t id) {
 
 tresult BridgeGetMIDIControllerAssignment(uint64_t id, int32_t busIndex, int16_t channel, int16_t controller,
                                           uint32_t* param) {
+  if (param == nullptr) return kFalse;
   return componentEntry("BridgeGetMIDIControllerAssignment", id, kFalse, kFalse, [&](componentWrapper& w) -> tresult {
     Result<uint32_t> r = w.component->GetMIDIControllerAssignment(busIndex, channel, controller);
-    if (r.err || param == nullptr) return kFalse;
+    if (r.err) return kFalse;  // the host's word stays untouched
     *param = r.value;
     return kOk;
   });

@@ -153,11 +153,25 @@ bool componentImpl::HasMIDIControllerMapping() {
   return plugin::capability<plugin::MIDIControllerMapper>(processor_.get()) != nullptr;
 }
 
+// Every answer is checked against the processor's own buses and registry,
+// so the host never hears of a bus or parameter that does not exist. The
+// processor is asked only for a bus, channel and controller that can be.
 Result<uint32_t> componentImpl::GetMIDIControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller) {
   auto* mapper = plugin::capability<plugin::MIDIControllerMapper>(processor_.get());
   if (mapper == nullptr) return {0, vst3::MakeError(vst3::ErrNotImplemented)};
-  plugin::MIDIAssignment a = mapper->MIDIControllerAssignment(busIndex, channel, controller);
-  if (!a.found) return {0, vst3::MakeError(vst3::ErrInvalidArgument)};
+  const bus::Configuration* config = processor_->GetBuses();
+  if (config == nullptr || busIndex < 0) return {0, invalidArgument()};
+  // Controllers 0-127 plus the two VST 3 numbers for aftertouch (128) and
+  // pitch bend (129).
+  constexpr int16_t kLastController = 129;
+  if (busIndex >= config->GetBusCount(bus::MediaType::kEvent, bus::Direction::kInput) || channel < 0 ||
+      channel > 15 || controller < 0 || controller > kLastController) {
+    return {0, invalidArgument()};
+  }
+  const plugin::MIDIAssignment a = mapper->MIDIControllerAssignment(busIndex, channel, controller);
+  const param::Registry* registry = processor_->GetParameters();
+  constexpr uint32_t kNoParamId = 0xFFFFFFFFu;
+  if (!a.found || registry == nullptr || a.id == kNoParamId || !registry->Has(a.id)) return {0, invalidArgument()};
   return {a.id, Error()};
 }
 

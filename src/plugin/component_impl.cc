@@ -5,12 +5,15 @@
 
 namespace corvex::bridge {
 
-componentImpl::componentImpl(std::unique_ptr<plugin::Processor> processor) : processor_(std::move(processor)) {
+componentImpl::componentImpl(std::unique_ptr<plugin::Processor> processor, std::unique_ptr<factoryPrograms> programs)
+    : processor_(std::move(processor)), programs_(std::move(programs)) {
   registry_ = processor_->GetParameters();
   hostCallObserver_ = plugin::capability<plugin::HostCallObserver>(processor_.get());
   maxBlockSize_.store(8192);
   ownedCtx_ = process::NewContext(8192, registry_);
   processCtx_.store(ownedCtx_.get());
+  // The block's events fit without growing, from the first block on.
+  blockEvents_.reserve(midi::kDefaultQueueCapacity);
 }
 
 componentImpl::~componentImpl() = default;
@@ -55,7 +58,9 @@ Error componentImpl::SetActive(bool state) {
   TraceHostCall("IComponent.setActive", state ? 1 : 0, 0, 0, 0);
   std::lock_guard lock(mu_);
   active_ = state;
-  if (!state) {
+  // While processing is on the context is the audio thread's, and the next
+  // block starts by clearing it anyway.
+  if (!state && !processing_.load()) {
     if (process::Context* ctx = processCtx_.load()) {
       ctx->ResetParameterChanges();
       ctx->ClearAllEvents();

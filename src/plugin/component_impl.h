@@ -39,16 +39,16 @@ struct componentWrapper;
 class componentImpl final : public Component {
  public:
   // newComponent: asks for the registry, finds the observer, and publishes a
-  // provisional context for 8192 samples.
-  explicit componentImpl(std::unique_ptr<plugin::Processor> processor);
+  // provisional context for 8192 samples. The factory programs, when the
+  // processor has them, come made already: their parameter is then in the
+  // registry the context is sized for. Null without factory programs.
+  explicit componentImpl(std::unique_ptr<plugin::Processor> processor,
+                         std::unique_ptr<factoryPrograms> programs = nullptr);
   ~componentImpl() override;
 
   plugin::Processor* processor() const { return processor_.get(); }
   void setWrapper(componentWrapper* wrapper) { wrapper_ = wrapper; }
   componentWrapper* wrapper() const { return wrapper_; }
-  // Attached by instance creation before the component is registered, so
-  // every host call sees the same answer. Null without factory programs.
-  void setPrograms(std::unique_ptr<factoryPrograms> programs) { programs_ = std::move(programs); }
   factoryPrograms* programs() const { return programs_.get(); }
 
   // Lifecycle [main thread]
@@ -159,7 +159,8 @@ class componentImpl final : public Component {
   int32_t cSampleOffset_ = 0;
   double cValue_ = 0.0;
   ::vst3::Event cEvent_{};
-  // This block's converted input events in host order; keeps its capacity.
+  // This block's converted input events in host order; reserved at
+  // creation and setup, keeps its capacity.
   std::vector<midi::Event> blockEvents_;
   bool active_ = false;      // under mu_; no operation reads it
   bool terminated_ = false;  // under mu_

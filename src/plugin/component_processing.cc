@@ -15,6 +15,12 @@
 
 namespace corvex::bridge {
 
+namespace {
+// Made once: a host that ignores canProcessSampleSize asks on every block,
+// and the refusal must not allocate.
+const Error errUnsupportedSampleSize = Error::New("process: host requested an unsupported sample size");
+}  // namespace
+
 double componentImpl::sampleRate() const {
   double rate;
   uint64_t bits = sampleRateBits_.load();
@@ -71,6 +77,7 @@ Error componentImpl::SetupProcessing(const ProcessSetupRecord& setup) {
       outputEvents_.reserve(static_cast<size_t>(capacity));
     }
   }
+  blockEvents_.reserve(midi::kDefaultQueueCapacity);
   publishContext(std::move(ctx));
   return Error();
 }
@@ -278,6 +285,16 @@ void componentImpl::sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList
       a = b;
     }
     std::span<const process::ParameterChange> group = changes.subspan(j, end - j);
+    // A full change array dropped the only points of some parameters: their
+    // last values go with the final group, so no parameter ends the block
+    // anywhere but where the host last put it.
+    if (end == changes.size()) {
+      std::span<const process::ParameterChange> overflow = ctx.GetOverflowChanges();
+      for (const auto& change : overflow) {
+        TraceHostCall("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+      }
+      applyChangeGroup(ctx, overflow);
+    }
     for (const auto& change : group) {
       TraceHostCall("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
     }
@@ -287,17 +304,16 @@ void componentImpl::sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList
   if (a < length) processChunk(ctx, outputList, a, length, length);
 }
 
-// [audio thread] No lock of ours, no allocation: everything was sized at
-// setup (the registry and event queues lock themselves).
+// [audio thread] No lock, no allocation, no free: everything was sized at
+// setup, the sealed registry answers without a lock, and the event queues
+// are this thread's alone while processing.
 Error componentImpl::Process(::vst3::ProcessData* data) {
   if (data == nullptr) return Error::New("process: nil process data");
   if (!processing_.load()) return Error();
   process::Context* ctx = processCtx_.load();
   if (ctx == nullptr) return Error::New("process: processing not set up");
   TraceHostCall("IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs, 0);
-  if (data->symbolicSampleSize != ::vst3::kSample32) {
-    return Error::New("process: host requested an unsupported sample size");
-  }
+  if (data->symbolicSampleSize != ::vst3::kSample32) return errUnsupportedSampleSize;
 
   ctx->SampleRate = sampleRate();
   ctx->ResetParameterChanges();

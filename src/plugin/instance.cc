@@ -1,6 +1,9 @@
 #include "plugin/instance.h"
 
+#include <tuple>
+
 #include "base/format.h"
+#include "framework/param/registry.h"
 #include "plugin/abi/component_object.h"
 #include "plugin/component_handler.h"
 #include "plugin/component_impl.h"
@@ -13,17 +16,21 @@ void* createInstance(const plugin::factoryClass& entry) {
   std::unique_ptr<plugin::Processor> processor = entry.plugin->CreateProcessor();
   if (!processor) return nullptr;
   plugin::Processor* raw = processor.get();
-  auto component = std::make_unique<componentImpl>(std::move(processor));
-  componentImpl* impl = component.get();
+  std::unique_ptr<factoryPrograms> programs;
   if (auto* provider = plugin::capability<plugin::FactoryProgramProvider>(raw)) {
-    auto [programs, err] = newFactoryPrograms(*provider, raw->GetParameters());
+    Error err;
+    std::tie(programs, err) = newFactoryPrograms(*provider, raw->GetParameters());
     if (err) {
       // Nothing is registered yet: the processor goes without further calls.
       logLine(Sprintf("corvex: %v\n", err));
       return nullptr;
     }
-    impl->setPrograms(std::move(programs));
   }
+  auto component = std::make_unique<componentImpl>(std::move(processor), std::move(programs));
+  componentImpl* impl = component.get();
+  // Every parameter is in: from here on the registry answers without a
+  // lock, and a late registration is refused.
+  if (param::Registry* registry = raw->GetParameters()) registry->Seal();
 
   auto wrapper = std::make_shared<componentWrapper>();
   wrapper->component = std::move(component);

@@ -24,8 +24,10 @@ TEST(Format, ShortestDoubleAndFloat) {
       {48000.0, "48000"},
       {1e-4, "0.0001"},
       {1.5e-5, "1.5e-05"},
+      {1e-10, "1e-10"},  // the exponent's second digit is its own, not padding
       {1e20, "100000000000000000000"},
       {1e21, "1e+21"},
+      {1.5e22, "1.5e+22"},
       {123456789012345678901234.0, "1.2345678901234569e+23"},
       {-2.5e-300, "-2.5e-300"},
       {5e-324, "5e-324"},
@@ -75,6 +77,7 @@ TEST(Format, Verbs) {
       {Sprintf("%q", "a\"b\\c\n\t\x01\x7f é"), "\"a\\\"b\\\\c\\n\\t\\x01\\x7f é\""},
       {Sprintf("%q", std::string("\xff\xc3")), "\"\\xff\\xc3\""},
       {Sprintf("%08X", 0xBEEFu), "0000BEEF"},
+      {Sprintf("%05d", -7), "-0007"},  // zeros go after the sign
       {Sprintf("%08X", 0x123456789u), "123456789"},
       {Sprintf("%x", 255), "ff"},
       {Sprintf("%.2f", 2.5), "2.50"},

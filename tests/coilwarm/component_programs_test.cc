@@ -34,10 +34,9 @@ struct ProgramComponent {
   explicit ProgramComponent(corvex::plugin::FactoryProgramList list) {
     auto owned = std::make_unique<ProgramProcessor>(std::move(list));
     processor = owned.get();
-    auto impl = std::make_unique<componentImpl>(std::move(owned));
     auto [programs, err] = corvex::bridge::newFactoryPrograms(*processor, processor->GetParameters());
     EXPECT_FALSE(err) << err.Message();
-    impl->setPrograms(std::move(programs));
+    auto impl = std::make_unique<componentImpl>(std::move(owned), std::move(programs));
     component = impl.get();
     wrapper->component = std::move(impl);
     id = corvex::bridge::registerComponent(wrapper);

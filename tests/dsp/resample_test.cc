@@ -198,5 +198,57 @@ TEST(Resamplers, ResetReproducesTheSameBits) {
   EXPECT_EQ(run(), firstRun);
 }
 
+// A plain cascade written out from the definition: one first-order allpass
+// per coefficient (rounded to single precision), even and odd chains in
+// ascending order, each stage computing in double and rounding once.
+struct cascade {
+  struct stage {
+    double c;
+    float x1 = 0.0f, y1 = 0.0f;
+  };
+  std::vector<stage> even, odd;
+  explicit cascade(const std::vector<double>& coefficients) {
+    for (size_t i = 0; i < coefficients.size(); ++i) {
+      stage s{static_cast<double>(static_cast<float>(coefficients[i]))};
+      (i % 2 == 0 ? even : odd).push_back(s);
+    }
+  }
+  static float run(std::vector<stage>& chain, float x) {
+    for (stage& s : chain) {
+      const float y = static_cast<float>((static_cast<double>(x) - static_cast<double>(s.y1)) * s.c +
+                                         static_cast<double>(s.x1));
+      s.x1 = x;
+      s.y1 = y;
+      x = y;
+    }
+    return x;
+  }
+};
+
+// Every sample of both resamplers equals the hand-written cascade bit for
+// bit, over noise, so a change in stage order, routing or rounding made in
+// every build still fails here.
+TEST(Resamplers, BothMatchAPlainCascadeBitForBit) {
+  const std::vector<float> noise = testing::NoiseFloat(96);
+  for (auto [n, transition] : {std::pair{1, 0.1}, {2, 0.24}, {5, 0.05}, {6, 0.49}, {12, 0.01}}) {
+    SCOPED_TRACE(::testing::Message() << "n " << n << " transition " << transition);
+    auto [coefficients, err] = hilbert::DesignCoefficients(n, transition);
+    ASSERT_FALSE(err);
+    auto [up, upErr] = NewAllpassUpsampler2x32(n, transition);
+    auto [down, downErr] = NewAllpassDownsampler2x32(n, transition);
+    ASSERT_TRUE(up && down);
+    cascade upRef(coefficients), downRef(coefficients);
+    for (size_t i = 0; i + 1 < noise.size(); i += 2) {
+      auto [first, second] = up->ProcessSample(noise[i]);
+      EXPECT_EQ(bitsOf(first), bitsOf(cascade::run(upRef.even, noise[i]))) << i;
+      EXPECT_EQ(bitsOf(second), bitsOf(cascade::run(upRef.odd, noise[i]))) << i;
+      const float a = cascade::run(downRef.even, noise[i + 1]);
+      const float b = cascade::run(downRef.odd, noise[i]);
+      const float want = static_cast<float>(0.5 * (static_cast<double>(a) + static_cast<double>(b)));
+      EXPECT_EQ(bitsOf(down->ProcessSample(noise[i], noise[i + 1])), bitsOf(want)) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvex::dsp::resample

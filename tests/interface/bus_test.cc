@@ -114,6 +114,39 @@ TEST(Buses, ArrangementsOnlyTheDeclaredOnesAreAccepted) {
   BundleFixture::release(f);
 }
 
+// With two input buses each mask is compared with its own bus: the
+// side-chain layout (stereo main and mono side-chain in, stereo out).
+TEST(Buses, ArrangementsOfASideChainLayoutAreComparedBusByBus) {
+  ScopedEnv layout("CORVEX_TESTPLUG_LAYOUT", "sidechain");
+  BundleFixture bundle(TESTPLUG_BUNDLE);
+  Faces f = bundle.create(bundle.classNamed("Testplug Scripted"));
+  ASSERT_EQ(f.c()->vtbl->initialize(f.component, nullptr), kResultOk);
+  IAudioProcessor* a = f.audio;
+  SpeakerArrangement mainAndSide[2] = {kStereo, kMono};
+  SpeakerArrangement swapped[2] = {kMono, kStereo};
+  SpeakerArrangement bothStereo[2] = {kStereo, kStereo};
+  SpeakerArrangement stereo[1] = {kStereo};
+  SpeakerArrangement mono[1] = {kMono};
+  const struct {
+    const char* name;
+    SpeakerArrangement* in;
+    int32_t numIns;
+    SpeakerArrangement* out;
+    int32_t numOuts;
+    tresult want;
+  } cases[] = {
+      {"main stereo, side-chain mono", mainAndSide, 2, stereo, 1, kResultOk},
+      {"the two inputs swapped", swapped, 2, stereo, 1, kResultFalse},
+      {"a stereo side-chain", bothStereo, 2, stereo, 1, kResultFalse},
+      {"the main input only", stereo, 1, stereo, 1, kResultFalse},
+      {"a mono output", mainAndSide, 2, mono, 1, kResultFalse},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(a->vtbl->setBusArrangements(a, c.in, c.numIns, c.out, c.numOuts), c.want) << c.name;
+  }
+  BundleFixture::release(f);
+}
+
 TEST(Buses, ActivationNeedsAnInitializedComponentAndKeepsTheDefaultFlag) {
   BundleFixture bundle(COILWARM_BUNDLE);
   Faces f = bundle.create(bundle.classNamed("Coilwarm (Oct 2011 x86)"));

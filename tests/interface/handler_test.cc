@@ -43,4 +43,17 @@ TEST(ComponentHandler, ALatencyChangeRestartsTheComponent) {
   EXPECT_EQ(handler.references(), 0);
 }
 
+// The final release terminates first and drops the handler after: a
+// processor that announces a latency change from Terminate still reaches it.
+TEST(ComponentHandler, TheFinalReleaseDropsTheHandlerAfterTerminate) {
+  BundleFixture bundle(TESTPLUG_BUNDLE);
+  ScopedEnv notify("CORVEX_TESTPLUG_NOTIFY", "Terminate");
+  Faces f = bundle.create(bundle.classNamed("Testplug Scripted"));
+  ComponentHandler handler;
+  ASSERT_EQ(f.controller->vtbl->setComponentHandler(f.controller, handler.face()), kResultOk);
+  EXPECT_EQ(BundleFixture::release(f), 0u);
+  EXPECT_EQ(handler.restarts(), std::vector<int32_t>{kLatencyChanged});
+  EXPECT_EQ(handler.references(), 0);
+}
+
 }  // namespace

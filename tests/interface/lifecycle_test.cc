@@ -2,6 +2,7 @@
 // host-call order, odd call orders real hosts make, errors and faults.
 #include <algorithm>
 
+#include "hostlib/memory_stream.h"
 #include "instance_fixture.h"
 #include "tests/support/stderr_capture.h"
 
@@ -189,6 +190,45 @@ TEST_F(Scripted, FaultsAreContainedWithTheirEntrysResult) {
   }
 }
 
+// Faults below the four state entries give kResultFalse and one message.
+TEST_F(Scripted, StateFaultsAreContained) {
+  const struct {
+    const char* op;
+    const char* entry;
+    bool load, controller;
+  } cases[] = {
+      {"SaveCustomState", "BridgeComponentGetState", false, false},
+      {"LoadCustomState", "BridgeComponentSetState", true, false},
+      {"SaveCustomState", "BridgeEditControllerGetState", false, true},
+      {"LoadCustomState", "BridgeEditControllerSetState", true, true},
+  };
+  std::vector<uint8_t> blob;
+  {
+    Faces f = bundle.create(bundle.classNamed("Testplug Programs"));
+    corvex::hostlib::MemoryStream out;
+    ASSERT_EQ(f.c()->vtbl->getState(f.component, out.face()), kResultOk);
+    blob = out.bytes();
+    BundleFixture::release(f);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ScopedEnv fault("CORVEX_TESTPLUG_FAULT", c.op);
+    Faces f = bundle.create(bundle.classNamed("Testplug Programs"));
+    corvex::hostlib::MemoryStream stream(c.load ? blob : std::vector<uint8_t>{});
+    StderrCapture capture;
+    tresult r = c.controller ? (c.load ? f.controller->vtbl->setState(f.controller, stream.face())
+                                       : f.controller->vtbl->getState(f.controller, stream.face()))
+                             : (c.load ? f.c()->vtbl->setState(f.component, stream.face())
+                                       : f.c()->vtbl->getState(f.component, stream.face()));
+    const std::string out = capture.take();
+    EXPECT_EQ(r, kResultFalse);
+    EXPECT_EQ(countOf(out, "corvex: panic in "), 1u) << out;
+    EXPECT_EQ(out.rfind(std::string("corvex: panic in ") + c.entry + ": testplug: fault in " + c.op + "\n", 0), 0u)
+        << out;
+    EXPECT_EQ(BundleFixture::release(f), 0u);
+  }
+}
+
 TEST_F(Scripted, CreateInstanceForAnInterfaceNotOfferedTerminatesAndDestroys) {
   IPluginFactory* f = bundle.factory();
   const Uid cid = bundle.classNamed("Testplug Scripted");
@@ -246,6 +286,35 @@ TEST_F(Scripted, MidiMappingIsOfferedOnlyByAMapper) {
   // Releasing the last reference through the mapping face destroys the instance.
   BundleFixture::release(mapper);
   EXPECT_EQ(release(face), 0u);
+}
+
+// The optional faces of a real component follow its processor's
+// capabilities: program list, MIDI mapping.
+TEST_F(Scripted, OptionalFacesFollowTheProcessor) {
+  const struct {
+    const char* className;
+    const Uid* iid;
+    tresult want;
+  } cases[] = {
+      {"Testplug Scripted", &kIUnitInfoIID, kNoInterface},   // no program list
+      {"Testplug Programs", &kIUnitInfoIID, kResultOk},
+      {"Testplug Plain", &kIUnitInfoIID, kNoInterface},
+      {"Testplug Programs", &kIMidiMappingIID, kNoInterface},
+      {"Testplug MIDI Mapper", &kIMidiMappingIID, kResultOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.className);
+    Faces f = bundle.create(bundle.classNamed(c.className));
+    void* face = reinterpret_cast<void*>(1);
+    EXPECT_EQ(queryInterface(f.controller, *c.iid, &face), c.want);
+    if (c.want == kResultOk) {
+      EXPECT_NE(face, nullptr);
+      release(face);
+    } else {
+      EXPECT_EQ(face, nullptr);
+    }
+    EXPECT_EQ(BundleFixture::release(f), 0u);
+  }
 }
 
 }  // namespace

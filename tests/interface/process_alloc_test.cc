@@ -1,16 +1,16 @@
-// An ordinary process call allocates nothing: automation on several
-// parameters, input note events, output notes and a playing transport,
-// counted over many blocks after the first (which may size the block's
-// event list). The count covers the whole call, the module included.
+// The audio thread allocates, frees and locks nothing, from the very first
+// block after setProcessing(true): automation on several parameters, input
+// note events, output notes and a playing transport, and a block the
+// component refuses. The count covers the whole call, the module included.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "audio_thread_counter.h"
 #include "hostlib/event_list.h"
 #include "hostlib/parameter_changes.h"
 #include "hostlib/process_data.h"
 #include "instance_fixture.h"
-#include "malloc_counter.h"
 
 namespace {
 
@@ -18,13 +18,12 @@ using namespace vst3;
 using corvex::hostlib::EventList;
 using corvex::hostlib::ParameterChanges;
 using corvex::hostlib::ProcessBlock;
+using corvex::testing::AudioThreadCounter;
 using corvex::testing::BundleFixture;
 using corvex::testing::Faces;
-using corvex::testing::MallocCounter;
 using corvex::testing::ScopedEnv;
 
-TEST(ProcessAllocations, NoneOnAnOrdinaryBlock) {
-  ASSERT_TRUE(corvex::testing::mallocInterposed());
+TEST(AudioThread, NoAllocationNoFreeNoLockFromTheFirstBlock) {
   // The scripted processor echoes input notes as output notes; it writes no
   // trace here, so it allocates nothing itself.
   ScopedEnv layout("CORVEX_TESTPLUG_LAYOUT", "events");
@@ -32,7 +31,8 @@ TEST(ProcessAllocations, NoneOnAnOrdinaryBlock) {
   const struct {
     const char* bundle;
     const char* className;
-  } cases[] = {{TESTPLUG_BUNDLE, "Testplug Scripted"}, {COILWARM_BUNDLE, "Coilwarm (Retained x64)"}};
+    int programParameter;  // automated as well; -1 when the class has none
+  } cases[] = {{TESTPLUG_BUNDLE, "Testplug Scripted", -1}, {COILWARM_BUNDLE, "Coilwarm (Retained x64)", 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.className);
     BundleFixture bundle(c.bundle);
@@ -51,6 +51,7 @@ TEST(ProcessAllocations, NoneOnAnOrdinaryBlock) {
     changes.AddQueue(0).AddPoint(0, 0.1).AddPoint(100, 0.4).AddPoint(300, 0.9);
     changes.AddQueue(1).AddPoint(200, 0.3).AddPoint(300, 0.6);
     changes.AddQueue(2).AddPoint(50, 0.0);
+    if (c.programParameter >= 0) changes.AddQueue(static_cast<uint32_t>(c.programParameter)).AddPoint(400, 1.0);
     EventList in, out;
     for (int i = 0; i < 40; ++i) {
       in.AddNoteOn(i * 12, 0, static_cast<int16_t>(40 + i), 0.8f);
@@ -60,20 +61,24 @@ TEST(ProcessAllocations, NoneOnAnOrdinaryBlock) {
     block.data()->inputEvents = in.face();
     block.data()->outputEvents = out.face();
 
-    ASSERT_EQ(f.audio->vtbl->process(f.audio, block.data()), kResultOk);  // warm-up
-    long allocations = 0;
+    long allocations = 0, locks = 0;
     size_t notesSent = 0;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 200; ++i) {
       out.Clear();
       block.transport().projectTimeSamples += 512;
+      // Every tenth block asks for 64-bit samples, which is refused.
+      const bool refused = i % 10 == 9;
+      block.data()->symbolicSampleSize = refused ? kSample64 : kSample32;
       {
-        MallocCounter counter;
-        ASSERT_EQ(f.audio->vtbl->process(f.audio, block.data()), kResultOk);
-        allocations += counter.count();
+        AudioThreadCounter counter;
+        ASSERT_EQ(f.audio->vtbl->process(f.audio, block.data()), refused ? kResultFalse : kResultOk);
+        allocations += counter.allocations();
+        locks += counter.locks();
       }
-      notesSent = out.events().size();
+      if (!refused) notesSent = out.events().size();
     }
     EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
     if (std::string(c.bundle) == TESTPLUG_BUNDLE) {
       EXPECT_EQ(notesSent, 80u) << "the output path ran";
     }
@@ -82,6 +87,8 @@ TEST(ProcessAllocations, NoneOnAnOrdinaryBlock) {
     ASSERT_EQ(f.c()->vtbl->setActive(f.component, 0), kResultOk);
     EXPECT_EQ(BundleFixture::release(f), 0u);
   }
+  // Checked last: the interposed functions have certainly been called.
+  EXPECT_TRUE(corvex::testing::callsInterposed());
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 // chunk, buffer mapping, input events per chunk and output notes, and the
 // gates in front of it all. The scripted test processor traces one line per
 // ProcessAudio call (testplug_processors.h).
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -27,6 +31,34 @@ using corvex::testing::BundleFixture;
 using corvex::testing::Faces;
 using corvex::testing::ScopedEnv;
 using corvex::testing::TraceFile;
+
+// Lowers the soft address-space limit to what the process uses now plus
+// `headroom` bytes for the scope (nothing in sanitizer builds).
+class AddressSpaceCap {
+ public:
+  explicit AddressSpaceCap(size_t headroom) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    if (pages <= 0 || getrlimit(RLIMIT_AS, &saved_) != 0) return;
+    rlimit capped = saved_;
+    capped.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    active_ = setrlimit(RLIMIT_AS, &capped) == 0;
+#else
+    (void)headroom;
+#endif
+  }
+  ~AddressSpaceCap() {
+    if (active_) setrlimit(RLIMIT_AS, &saved_);
+  }
+
+ private:
+  rlimit saved_{};
+  bool active_ = false;
+};
 
 // An instance set up for 1024 samples at 48 kHz, active and processing.
 class Session {
@@ -532,6 +564,77 @@ TEST(Process, CoilwarmTakesAutomation) {
   ASSERT_EQ(s.process(block.data()), kResultOk);
   EXPECT_EQ(s.param(0), 1.0);
   EXPECT_EQ(s.param(1), 0.0);
+}
+
+// One parameter's points fill the change array (capacity 1024 here); the
+// only change of another in that block still arrives, so no parameter
+// ends the block anywhere but at its last requested value.
+TEST(Process, AFullChangeArrayLosesNoParametersLastValue) {
+  BundleFixture bundle(COILWARM_BUNDLE);
+  Session s(bundle, "Coilwarm (Retained x64)");  // 0 DC, 1 damping
+  ProcessBlock block({2}, {2}, 512);
+  ParameterChanges changes;
+  auto& damping = changes.AddQueue(1);
+  for (int i = 0; i < 1024; ++i) damping.AddPoint(i / 2, i / 1023.0);
+  changes.AddQueue(0).AddPoint(10, 0.75);
+  block.data()->inputParameterChanges = changes.face();
+  ASSERT_EQ(s.process(block.data()), kResultOk);
+  EXPECT_EQ(s.param(0), 0.75);
+  EXPECT_EQ(s.param(1), 1.0);
+}
+
+// A host announcing blocks near 2^31 samples gets a working setup that costs
+// no more memory than an ordinary one (nothing is sized by the maximum but
+// the change array, which is capped). The address space is capped while it
+// sets up, so a regression fails here instead of exhausting the machine;
+// sanitizers reserve vast address ranges, so they run it without the cap.
+TEST(Process, AnAbsurdMaximumBlockCostsNoMemory) {
+  BundleFixture bundle(TESTPLUG_BUNDLE);
+  Faces f = bundle.create(bundle.classNamed("Testplug Scripted"));
+  ProcessSetup setup{kRealtime, kSample32, 2147483647, 48000.0};
+  {
+    AddressSpaceCap cap(512 << 20);
+    EXPECT_EQ(f.audio->vtbl->setupProcessing(f.audio, &setup), kResultOk);
+  }
+  ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 1), kResultOk);
+  ProcessBlock block({2}, {2}, 64);
+  EXPECT_EQ(f.audio->vtbl->process(f.audio, block.data()), kResultOk);
+  EXPECT_EQ(block.samples(1, 0, 0)[63], 1.0f);
+  ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 0), kResultOk);
+  EXPECT_EQ(BundleFixture::release(f), 0u);
+}
+
+// A block four times the set-up maximum, with changes and events across all
+// of it, is processed whole: every sample once, every event and change in
+// place, nothing written past a buffer (AddressSanitizer watches).
+TEST(Process, ABlockFourTimesTheMaximumIsProcessedWhole) {
+  ScopedEnv layout("CORVEX_TESTPLUG_LAYOUT", "events");
+  ScopedEnv echo("CORVEX_TESTPLUG_ECHO", "1");
+  BundleFixture bundle(TESTPLUG_BUNDLE);
+  Faces f = bundle.create(bundle.classNamed("Testplug Scripted"));
+  ProcessSetup setup{kRealtime, kSample32, 128, 48000.0};  // change capacity 128
+  ASSERT_EQ(f.audio->vtbl->setupProcessing(f.audio, &setup), kResultOk);
+  ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 1), kResultOk);
+  constexpr int kLength = 512;
+  ProcessBlock block({2}, {2}, kLength);
+  ParameterChanges changes;
+  auto& gain = changes.AddQueue(0);
+  for (int i = 0; i < 300; ++i) gain.AddPoint(i * 2 - 40, i / 299.0);  // fills the array, some offsets past the end
+  EventList in, out;
+  for (int i = 0; i < 200; ++i) in.AddNoteOn(i * 3, 0, static_cast<int16_t>(i % 128), 1.0f);  // beyond the queue's 128
+  block.data()->inputParameterChanges = changes.face();
+  block.data()->inputEvents = in.face();
+  block.data()->outputEvents = out.face();
+  ASSERT_EQ(f.audio->vtbl->process(f.audio, block.data()), kResultOk);
+  for (int side : {0, 1}) {
+    const auto& samples = block.samples(1, 0, side);
+    EXPECT_EQ(std::count(samples.begin(), samples.end(), 1.0f), kLength) << "each sample processed exactly once";
+  }
+  ASSERT_EQ(out.events().size(), 171u);  // offsets 0 to 510
+  for (size_t i = 0; i < out.events().size(); ++i) EXPECT_EQ(out.events()[i].sampleOffset, static_cast<int32_t>(i * 3));
+  EXPECT_EQ(f.controller->vtbl->getParamNormalized(f.controller, 0), 1.0);
+  ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 0), kResultOk);
+  EXPECT_EQ(BundleFixture::release(f), 0u);
 }
 
 }  // namespace

@@ -48,6 +48,23 @@ TEST(Registry, DuplicateAcrossCallsLeavesRegistryUnchanged) {
             "parameter ID already registered: 4294967295");
 }
 
+TEST(Registry, ASealedRegistryRefusesRegistrationAndStillAnswers) {
+  Registry r;
+  auto a = make(1);
+  ASSERT_FALSE(r.Add(a));
+  r.Seal();
+  EXPECT_TRUE(r.Sealed());
+  Error err = r.Add(make(2), make(3));
+  EXPECT_TRUE(Is(err, ErrRegistrySealed));
+  EXPECT_EQ(err.Message(), "parameter registry sealed after instance creation: 2");
+  EXPECT_EQ(r.Count(), 1);
+  EXPECT_FALSE(r.Has(2));
+  EXPECT_EQ(r.Get(1), a.get());
+  EXPECT_EQ(r.GetByIndex(0), a.get());
+  EXPECT_EQ(r.All().size(), 1u);
+  EXPECT_FALSE(r.Add());  // nothing to add is still no error
+}
+
 TEST(Registry, LookupByIDAndOrder) {
   Registry r;
   auto a = make(10);

@@ -87,7 +87,12 @@ TEST(HandleTable, IdsCountUpAndAreNeverReused) {
   EXPECT_EQ(bridge::unregisterComponent(0), nullptr);
   EXPECT_EQ(bridge::unregisterComponent(third + 100), nullptr);
   bridge::unregisterComponent(second);
-  bridge::unregisterComponent(third);
+  // Released while it is the newest, an id is still never handed out again.
+  EXPECT_NE(bridge::unregisterComponent(third), nullptr);
+  const uint64_t fourth = registerFake();
+  EXPECT_EQ(fourth, third + 1);
+  EXPECT_EQ(bridge::getComponent(third), nullptr);
+  bridge::unregisterComponent(fourth);
 }
 
 // The ids of a table nothing has used yet. Earlier tests of this binary use

@@ -38,6 +38,9 @@ TEST(HandleTableStress, ReadersNeverSeeFreedWrappers) {
         while (seen < id && !highest.compare_exchange_weak(seen, id)) {
         }
         if (i % 3 == 0) std::this_thread::yield();
+        // Each writer's first component stays until a reader has called
+        // through one, so the test never depends on timing for a read.
+        while (i == 0 && reads.load() == 0) std::this_thread::yield();
         BridgeReleaseComponent(id);
       }
     });

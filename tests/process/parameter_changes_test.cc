@@ -85,6 +85,25 @@ TEST(ParameterChanges, FullArrayCoalescesIntoTheLatestOrDrops) {
   EXPECT_FALSE(ctx->HasParameterChanges());
 }
 
+TEST(ParameterChanges, ADroppedRegisteredParameterKeepsItsLastValueAside) {
+  param::Registry registry;
+  ASSERT_FALSE(registry.Add(param::New(1, "a").Build(), param::New(2, "b").Build(), param::New(3, "c").Build()));
+  auto ctx = NewContext(64, &registry);  // capacity 128
+  for (int i = 0; i < 128; ++i) ctx->AddParameterChange(1, 0.1, i);
+  ctx->AddParameterChange(2, 0.2, 5);
+  ctx->AddParameterChange(77, 0.3, 6);  // not registered: takes no slot
+  ctx->AddParameterChange(3, 0.4, 7);
+  ctx->AddParameterChange(2, 0.6, 3);   // the latest point wins, whatever its offset
+  ctx->AddParameterChange(1, 0.9, 200);  // coalesced, not set aside
+  EXPECT_EQ(ctx->DroppedParameterChanges(), 4);
+  EXPECT_EQ(ctx->CoalescedParameterChanges(), 1);
+  std::vector<std::pair<uint32_t, double>> kept;
+  for (const ParameterChange& c : ctx->GetOverflowChanges()) kept.emplace_back(c.ParamID, c.Value);
+  EXPECT_EQ(kept, (std::vector<std::pair<uint32_t, double>>{{2, 0.6}, {3, 0.4}}));
+  ctx->ResetParameterChanges();
+  EXPECT_TRUE(ctx->GetOverflowChanges().empty());
+}
+
 // Value carries the arrival index so stability can be checked.
 std::vector<int64_t> sortedArrival(Context& ctx, const std::vector<int64_t>& offsets) {
   ctx.ResetParameterChanges();

@@ -2,6 +2,8 @@
 // injected failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "hostlib/memory_stream.h"
@@ -95,6 +97,74 @@ TEST(StreamWrapper, HostFailures) {
   int32_t calls = out.writeCalls;
   EXPECT_FALSE(w->Write({}).second) << "an empty write asks nothing of the host";
   EXPECT_EQ(out.writeCalls, calls);
+}
+
+// A stream of zeros that is `length` bytes long without holding them; with
+// `seekable` false it answers neither tell nor seek, and with a length of
+// -1 it never ends.
+struct VirtualStream {
+  struct Face {
+    const ::vst3::IBStreamVtbl* vtbl;
+    VirtualStream* owner;
+  };
+  static VirtualStream* of(void* self) { return static_cast<Face*>(self)->owner; }
+  static ::vst3::tresult query(void*, const uint8_t*, void**) { return ::vst3::kNoInterface; }
+  static uint32_t ref(void*) { return 1; }
+  static ::vst3::tresult read(void* self, void* buffer, int32_t n, int32_t* got) {
+    VirtualStream* s = of(self);
+    ++s->reads;
+    int64_t left = s->length < 0 ? n : std::max<int64_t>(0, s->length - s->position);
+    const int32_t count = static_cast<int32_t>(std::min<int64_t>(n, left));
+    std::memset(buffer, 0, static_cast<size_t>(count));
+    s->position += count;
+    if (got) *got = count;
+    return ::vst3::kResultOk;
+  }
+  static ::vst3::tresult write(void*, void*, int32_t, int32_t*) { return ::vst3::kResultFalse; }
+  static ::vst3::tresult seek(void* self, int64_t pos, int32_t mode, int64_t* result) {
+    VirtualStream* s = of(self);
+    if (!s->seekable) return ::vst3::kNotImplemented;
+    s->position = mode == ::vst3::kIBSeekEnd ? s->length + pos : mode == ::vst3::kIBSeekCur ? s->position + pos : pos;
+    if (result) *result = s->position;
+    return ::vst3::kResultOk;
+  }
+  static ::vst3::tresult tell(void* self, int64_t* pos) {
+    VirtualStream* s = of(self);
+    if (!s->seekable) return ::vst3::kNotImplemented;
+    *pos = s->position;
+    return ::vst3::kResultOk;
+  }
+  static constexpr ::vst3::IBStreamVtbl kVtbl = {query, ref, ref, read, write, seek, tell};
+
+  Face face{&kVtbl, this};
+  int64_t length = 0;
+  int64_t position = 0;
+  bool seekable = true;
+  int64_t reads = 0;
+  ::vst3::IBStream* stream() { return reinterpret_cast<::vst3::IBStream*>(&face); }
+};
+
+TEST(StreamWrapper, AStateAbove256MiBIsRefusedInBoundedMemory) {
+  VirtualStream seekable;
+  seekable.position = 1000;
+  seekable.length = 1000 + cv::kMaxStreamState + 1;
+  auto [none, err] = NewStreamWrapper(seekable.stream())->ReadAll();
+  EXPECT_TRUE(cv::IsKind(err, cv::ErrInvalidLength)) << err.Message();
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(seekable.reads, 0) << "refused before any read";
+
+  // Reading 256 MiB takes seconds under ThreadSanitizer, which has nothing
+  // to look at here (one thread): the other builds run it.
+#if !defined(__SANITIZE_THREAD__)
+  VirtualStream endless;
+  endless.seekable = false;
+  endless.length = -1;
+  auto [nothing, endlessErr] = NewStreamWrapper(endless.stream())->ReadAll();
+  EXPECT_TRUE(cv::IsKind(endlessErr, cv::ErrInvalidLength)) << endlessErr.Message();
+  EXPECT_TRUE(nothing.empty());
+  // It stops one chunk past the limit: it never keeps more than that.
+  EXPECT_EQ(endless.reads, cv::kMaxStreamState / static_cast<int64_t>(cv::kStreamChunk) + 1);
+#endif
 }
 
 TEST(StreamCalls, NullObjectsTablesAndSlotsAreRefused) {

@@ -181,14 +181,6 @@ class ScriptedProcessor : public Processor,
   int traceFd_ = -1;
 };
 
-class MidiMappingProcessor final : public ScriptedProcessor, public corvex::plugin::MIDIControllerMapper {
- public:
-  corvex::plugin::MIDIAssignment MIDIControllerAssignment(int32_t, int16_t channel, int16_t controller) override {
-    if (channel == 0 && controller == 7) return {0, true};
-    return {};
-  }
-};
-
 }  // namespace
 
 std::unique_ptr<Processor> newPlainProcessor() { return std::make_unique<PlainProcessor>(); }
@@ -197,7 +189,5 @@ std::unique_ptr<Processor> newScriptedProcessor() {
   if (env("CORVEX_TESTPLUG_FAULT") == "CreateProcessor") corvex::bridge::raiseFault("testplug: fault in CreateProcessor");
   return std::make_unique<ScriptedProcessor>();
 }
-
-std::unique_ptr<Processor> newMidiMappingProcessor() { return std::make_unique<MidiMappingProcessor>(); }
 
 }  // namespace testplug

@@ -38,12 +38,16 @@ std::unique_ptr<corvex::plugin::Processor> newPlainProcessor();
 // and ProcessingStateProcessor.
 std::unique_ptr<corvex::plugin::Processor> newScriptedProcessor();
 
-// The scripted processor that also maps MIDI controller 7 on channel 0 to
-// parameter 0.
+// A MIDI controller mapper with one event input bus that maps controller 7
+// on channel 0 to parameter 3, and gives wrong answers a test can catch
+// (midi_mapper.cc).
 std::unique_ptr<corvex::plugin::Processor> newMidiMappingProcessor();
 
 // Stereo in and out, a note input, parameters 0 and 1, and a ProcessAudio
 // that does nothing: the framework's own cost of a process call.
 std::unique_ptr<corvex::plugin::Processor> newIdleProcessor();
+
+// Three factory programs on parameter 9, traced (program_processor.cc).
+std::unique_ptr<corvex::plugin::Processor> newProgramProcessor();
 
 }  // namespace testplug

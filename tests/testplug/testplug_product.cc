@@ -29,7 +29,7 @@ using corvex::plugin::Info;
 using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
-enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level };
+enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level, Programs };
 
 class TestClass final : public Plugin {
  public:
@@ -42,6 +42,7 @@ class TestClass final : public Plugin {
       case Create::MidiMapping: return newMidiMappingProcessor();
       case Create::Idle: return newIdleProcessor();
       case Create::Level: return newLevelProcessor();
+      case Create::Programs: return newProgramProcessor();
       case Create::Plain: break;
     }
     return newPlainProcessor();
@@ -83,6 +84,7 @@ corvex::product::Product chooseProduct(const char* scenario) {
         testClass("scripted", "Testplug Scripted", Create::Scripted),
         testClass("midi-mapper", "Testplug MIDI Mapper", Create::MidiMapping),
         testClass("idle", "Testplug Idle", Create::Idle),
+        testClass("programs", "Testplug Programs", Create::Programs),
     };
   } else if (std::strcmp(scenario, "defaults") == 0) {
     p.Plugins = {testClass("plain", "Testplug Plain")};

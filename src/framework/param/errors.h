@@ -14,5 +14,6 @@ inline const Error ErrInvalidCurveFactor = Error::New("invalid logarithmic curve
 inline const Error ErrInvalidStepCount = Error::New("invalid step count");
 inline const Error ErrNoOptions = Error::New("choice parameter requires at least one option");
 inline const Error ErrDuplicateID = Error::New("parameter ID already registered");
+inline const Error ErrRegistrySealed = Error::New("parameter registry sealed after instance creation");
 
 }  // namespace corvex::param

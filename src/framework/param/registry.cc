@@ -15,9 +15,24 @@ Error Registry::Add(const std::vector<ParameterPtr>& params) {
   return addRange(params.begin(), params.end());
 }
 
+void Registry::Seal() {
+  std::unique_lock lock(mu_);
+  sealed_.store(true, std::memory_order_release);
+}
+
+template <class F>
+auto Registry::reading(F read) const {
+  if (Sealed()) return read();
+  std::shared_lock lock(mu_);
+  return read();
+}
+
 template <class It>
 Error Registry::addRange(It first, It last) {
   std::unique_lock lock(mu_);
+  if (first != last && sealed_.load(std::memory_order_relaxed)) {
+    return Errorf("%w: %d", ErrRegistrySealed, (*first)->ID);
+  }
   for (It it = first; it != last; ++it) {
     const ParameterPtr& p = *it;
     if (params_.count(p->ID) != 0) return Errorf("%w: %d", ErrDuplicateID, p->ID);
@@ -35,8 +50,7 @@ Parameter* Registry::find(uint32_t id) const {
 Parameter* Registry::Get(uint32_t id) const { return GetOK(id).first; }
 
 std::pair<Parameter*, bool> Registry::GetOK(uint32_t id) const {
-  std::shared_lock lock(mu_);
-  Parameter* p = find(id);
+  Parameter* p = reading([&] { return find(id); });
   return {p, p != nullptr};
 }
 
@@ -55,22 +69,23 @@ std::pair<double, bool> Registry::GetPlain(uint32_t id) const {
 }
 
 Parameter* Registry::GetByIndex(int32_t index) const {
-  std::shared_lock lock(mu_);
-  if (index < 0 || index >= static_cast<int32_t>(order_.size())) return nullptr;
-  return find(order_[static_cast<size_t>(index)]);
+  return reading([&]() -> Parameter* {
+    if (index < 0 || index >= static_cast<int32_t>(order_.size())) return nullptr;
+    return find(order_[static_cast<size_t>(index)]);
+  });
 }
 
 int32_t Registry::Count() const {
-  std::shared_lock lock(mu_);
-  return static_cast<int32_t>(order_.size());
+  return reading([&] { return static_cast<int32_t>(order_.size()); });
 }
 
 std::vector<Parameter*> Registry::All() const {
-  std::shared_lock lock(mu_);
-  std::vector<Parameter*> out;
-  out.reserve(order_.size());
-  for (uint32_t id : order_) out.push_back(find(id));
-  return out;
+  return reading([&] {
+    std::vector<Parameter*> out;
+    out.reserve(order_.size());
+    for (uint32_t id : order_) out.push_back(find(id));
+    return out;
+  });
 }
 
 }  // namespace corvex::param

@@ -2,16 +2,21 @@
 //
 // The order is the parameter index hosts see and the order of the saved
 // state. The registry is filled while its processor is created and only read
-// afterwards; nothing is ever removed. A reader-writer lock guards the
-// structure only: values are atomics inside each Parameter and are read and
-// written without it.
+// afterwards; nothing is ever removed. Values are atomics inside each
+// Parameter and are read and written without any lock.
 //
-// Threads: Add on the creating thread; every lookup from any thread (the
-// audio thread looks up per automation point; the shared lock is then never
-// contended because no writer exists any more). Lookups return borrowed
-// pointers, valid as long as the registry.
+// Sealing. Instance creation seals the registry once every parameter (the
+// program-change one included) is in; a later Add is refused. A sealed
+// registry never changes again, so its lookups take no lock at all: the
+// audio thread looks up per automation point, and a lock there would be a
+// priority-inversion hazard the moment anything else took it. Before the
+// seal a reader-writer lock guards the structure.
+//
+// Threads: Add and Seal on the creating thread; every lookup from any
+// thread. Lookups return borrowed pointers, valid as long as the registry.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <shared_mutex>
@@ -41,7 +46,14 @@ class Registry {
     return Add(std::initializer_list<ParameterPtr>{params...});
   }
 
-  // Allocation-free lookups, any thread.
+  // No further registration: Add then fails with "parameter registry
+  // sealed after instance creation: <id>" (wrapping ErrRegistrySealed) and
+  // changes nothing.
+  // Lookups from here on are lock-free.
+  void Seal();
+  bool Sealed() const { return sealed_.load(std::memory_order_acquire); }
+
+  // Allocation-free lookups, any thread; lock-free once sealed.
   Parameter* Get(uint32_t id) const;
   std::pair<Parameter*, bool> GetOK(uint32_t id) const;
   bool Has(uint32_t id) const;
@@ -59,9 +71,13 @@ class Registry {
  private:
   template <class It>
   Error addRange(It first, It last);
-  Parameter* find(uint32_t id) const;  // caller holds the lock
+  Parameter* find(uint32_t id) const;  // caller holds the lock or sealed
+  // Runs `read` under the shared lock, or without one once sealed.
+  template <class F>
+  auto reading(F read) const;
 
   mutable std::shared_mutex mu_;
+  std::atomic<bool> sealed_{false};
   std::unordered_map<uint32_t, ParameterPtr> params_;
   std::vector<uint32_t> order_;
 };

@@ -14,11 +14,10 @@ int32_t parameterChangeCapacity(int32_t maxBlockSize) {
 }
 
 Context::Context(int32_t maxBlockSize, param::Registry* params)
-    : workBuffer_(static_cast<size_t>(std::max(maxBlockSize, 0))),
-      tempBuffer_(static_cast<size_t>(std::max(maxBlockSize, 0))),
-      params_(params),
+    : params_(params),
       paramChanges_(static_cast<size_t>(parameterChangeCapacity(maxBlockSize))),
-      sortScratch_(paramChanges_.size()) {
+      sortScratch_(paramChanges_.size()),
+      overflow_(params != nullptr ? static_cast<size_t>(params->Count()) : 0) {
   sampleIn_.reserve(kSampleScratchCapacity);
   sampleOut_.reserve(kSampleScratchCapacity);
   eventScratch_.reserve(kEventScratchCapacity);
@@ -50,6 +49,7 @@ void Context::Clear() {
 
 void Context::ResetParameterChanges() {
   changeCount_ = 0;
+  overflowCount_ = 0;
   coalescedCount_ = 0;
   droppedCount_ = 0;
 }
@@ -71,6 +71,20 @@ void Context::AddParameterChange(uint32_t id, double value, int64_t sampleOffset
     }
   }
   ++droppedCount_;
+  // Its last value must still arrive: keep it aside, once per parameter.
+  // Unknown IDs would change nothing, so they take no slot.
+  if (params_ == nullptr || !params_->Has(id)) return;
+  for (int64_t i = 0; i < overflowCount_; ++i) {
+    ParameterChange& kept = overflow_[static_cast<size_t>(i)];
+    if (kept.ParamID == id) {
+      kept.Value = value;
+      kept.SampleOffset = sampleOffset;
+      return;
+    }
+  }
+  if (overflowCount_ < static_cast<int64_t>(overflow_.size())) {
+    overflow_[static_cast<size_t>(overflowCount_++)] = ParameterChange{id, value, sampleOffset};
+  }
 }
 
 std::span<const ParameterChange> Context::GetParameterChanges() const {

@@ -28,9 +28,10 @@
 //   NumInputBuses(), NumOutputBuses(), ClearAllOutputs()               [audio]
 //
 // A context is built whole by setup and published by one atomic store; the
-// process call uses one context for a whole block. The event queues lock
-// themselves; everything else is touched only by the thread that holds the
-// context for the block, so nothing else needs a lock. Sample memory is
+// process call uses one context for a whole block. Everything in it, the
+// event queues included, is touched only by the thread that holds the
+// context: the audio thread while processing is on, setup and deactivation
+// while it is off. Nothing here takes a lock. Sample memory is
 // never owned: every channel view points into a host buffer.
 #pragma once
 
@@ -92,9 +93,17 @@ class Context {
   void ResetParameterChanges();
   // Appends while there is room. When full, the latest live entry with the
   // same ID takes the new value and offset (coalesced); without one the
-  // point is dropped. Never allocates.
+  // point is dropped from the array. A dropped point of a registered
+  // parameter still keeps that parameter's latest value in an overflow slot
+  // (one per registered parameter), so the block can end every parameter
+  // at its last requested value. Never allocates.
   void AddParameterChange(uint32_t id, double value, int64_t sampleOffset);
   std::span<const ParameterChange> GetParameterChanges() const;
+  // The latest dropped point of each registered parameter that had no
+  // entry in the full array, in order of first drop.
+  std::span<const ParameterChange> GetOverflowChanges() const {
+    return {overflow_.data(), static_cast<size_t>(overflowCount_)};
+  }
   bool HasParameterChanges() const { return changeCount_ > 0; }
   // Ascending SampleOffset; equal offsets keep their order. Uses the
   // scratch reserved at construction.
@@ -114,6 +123,8 @@ class Context {
     return eventBuffer_.AppendOutputEvents(destination);
   }
   void ReserveOutputEvents(int32_t n) { eventBuffer_.ReserveOutputEvents(n); }
+  // Room in the output queue before it must grow (introspection).
+  size_t OutputEventCapacity() const { return eventBuffer_.outputQueue.Capacity(); }
 
   // For processors: read this chunk's input events (offsets relative to the
   // chunk) and queue output events (offsets relative to the chunk).
@@ -143,9 +154,9 @@ class Context {
 
   int64_t numSamples_ = 0;
   bool hasNumSamples_ = false;
-  // Sized as stated; nothing in the processing path reads them.
-  std::vector<float> workBuffer_;
-  std::vector<float> tempBuffer_;
+  // Reserved as small scratch; nothing in the processing path reads them.
+  // Nothing is sized by the maximum block size that nobody uses: a host
+  // announcing blocks near 2^31 samples must not cost it gigabytes.
   std::vector<float> sampleIn_;
   std::vector<float> sampleOut_;
   param::Registry* params_ = nullptr;  // not owned
@@ -154,6 +165,9 @@ class Context {
   // Same length: the merge buffer of SortParameterChanges.
   std::vector<ParameterChange> sortScratch_;
   int64_t changeCount_ = 0;
+  // One slot per registered parameter; entries [0, overflowCount_) are live.
+  std::vector<ParameterChange> overflow_;
+  int64_t overflowCount_ = 0;
   int64_t coalescedCount_ = 0;
   int64_t droppedCount_ = 0;
   midi::EventBuffer eventBuffer_;
@@ -203,9 +217,10 @@ class MultiBusContext {
   void ReserveOutputEvents(int32_t n) { Context->ReserveOutputEvents(n); }
 };
 
-// A context for a maximum block size: work buffers of that size, parameter
-// changes of parameterChangeCapacity, event queues of 128, zeroed transport,
-// no Buses, empty Input/Output, SampleRate 0.
+// A context for a maximum block size: parameter changes of
+// parameterChangeCapacity (the only storage the maximum sizes), an overflow
+// slot per registered parameter, event queues of 128, zeroed transport, no
+// Buses, empty Input/Output, SampleRate 0.
 std::shared_ptr<Context> NewContext(int32_t maxBlockSize, param::Registry* params);
 
 // Gives `context` a MultiBusContext with empty bus lists that refers back to
