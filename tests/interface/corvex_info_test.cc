@@ -52,13 +52,19 @@ TEST(CorvexInfo, CoilwarmFactoryClassesAndBuses) {
 }
 
 TEST(CorvexInfo, MidiControllerMapping) {
-  // The mapper of the test bundle maps controller 7 on channel 0 to its gain.
+  // The mapper of the test bundle maps controller 7 on channel 0 to "Tone"
+  // and pitch bend on every channel to "Gain"; its unregistered and
+  // 0xFFFFFFFF answers never reach the table.
   const std::string out = run(std::string("info ") + TESTPLUG_BUNDLE, "CORVEX_TESTPLUG= CORVEX_TESTPLUG_LAYOUT=events ");
   const std::string mapper = out.substr(out.find("\"Testplug MIDI Mapper\"\n  Latency"));
-  EXPECT_NE(mapper.find("  MIDI controllers\n    bus 0  channel 0  controller 7  ->  0 \"Gain\"\n"), std::string::npos)
+  EXPECT_NE(mapper.find("  MIDI controllers\n    bus 0  channel 0  controller 7  ->  3 \"Tone\"\n"
+                        "    bus 0  channel 0  controller 129 (pitch bend)  ->  0 \"Gain\"\n"),
+            std::string::npos)
       << mapper;
+  EXPECT_EQ(mapper.find("controller 1 "), std::string::npos) << mapper;
+  EXPECT_EQ(mapper.find("controller 2 "), std::string::npos) << mapper;
   const std::string json = run(std::string("info --json ") + TESTPLUG_BUNDLE, "CORVEX_TESTPLUG= CORVEX_TESTPLUG_LAYOUT=events ");
-  EXPECT_NE(json.find("\"midiMapping\": [{\"bus\": 0, \"channel\": 0, \"controller\": 7, \"parameterId\": 0}]"),
+  EXPECT_NE(json.find("\"midiMapping\": [{\"bus\": 0, \"channel\": 0, \"controller\": 7, \"parameterId\": 3}, "),
             std::string::npos);
   EXPECT_EQ(run(std::string("info ") + COILWARM_BUNDLE).find("MIDI controllers"), std::string::npos)
       << "Coilwarm offers no IMidiMapping";
