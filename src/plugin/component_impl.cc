@@ -9,6 +9,7 @@ componentImpl::componentImpl(std::unique_ptr<plugin::Processor> processor, std::
     : processor_(std::move(processor)), programs_(std::move(programs)) {
   registry_ = processor_->GetParameters();
   hostCallObserver_ = plugin::capability<plugin::HostCallObserver>(processor_.get());
+  automation_ = plugin::capability<plugin::AutomationParameterProcessor>(processor_.get());
   maxBlockSize_.store(8192);
   ownedCtx_ = process::NewContext(8192, registry_);
   processCtx_.store(ownedCtx_.get());

@@ -140,6 +140,8 @@ class componentImpl final : public Component {
   std::unique_ptr<plugin::Processor> processor_;
   std::unique_ptr<factoryPrograms> programs_;  // calls into processor_: declared after it, freed before it
   plugin::HostCallObserver* hostCallObserver_ = nullptr;
+  // Found once: the process call asks for it between every two chunks.
+  plugin::AutomationParameterProcessor* automation_ = nullptr;
   param::Registry* registry_ = nullptr;
 
   std::atomic<process::Context*> processCtx_{nullptr};

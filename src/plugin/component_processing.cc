@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "base/format.h"
@@ -122,7 +123,10 @@ void componentImpl::mapBuses(std::vector<process::BusBuffers>& buses, std::vecto
 
 // All zeros first; each value only with its validity bit.
 void componentImpl::copyTransport(process::TransportInfo& t, const ::vst3::ProcessContext* host) {
-  t = process::TransportInfo{};
+  // Copied from a constant rather than built in place, which compilers
+  // turn into a string store whose start-up costs more than the copy.
+  static constexpr process::TransportInfo kNone{};
+  t = kNone;
   if (host == nullptr) return;
   const uint32_t state = host->state;
   t.IsPlaying = (state & ::vst3::kPlaying) != 0;
@@ -186,7 +190,7 @@ void componentImpl::applyChangeGroup(process::Context& ctx, std::span<const proc
       if (ok) programs_->applyIndex(index);
     }
   }
-  auto* automation = plugin::capability<plugin::AutomationParameterProcessor>(processor_.get());
+  plugin::AutomationParameterProcessor* automation = automation_;
   param::Registry* registry = automation ? processor_->GetParameters() : nullptr;
   for (const auto& change : group) {
     if (hasPrograms && change.ParamID == programID) continue;
@@ -246,7 +250,7 @@ void componentImpl::processChunk(process::Context& ctx, ::vst3::IEventList* outp
   publishInputEvents(ctx, a, c);
 
   const bool advance = a > 0 && ctx.Transport.IsPlaying;
-  process::TransportInfo kept;
+  std::optional<process::TransportInfo> kept;  // built only when it is needed
   if (advance) {
     kept = ctx.Transport;
     ctx.Transport.ProjectTimeSamples += a;
@@ -260,7 +264,7 @@ void componentImpl::processChunk(process::Context& ctx, ::vst3::IEventList* outp
   processor_->ProcessAudio(ctx);
   sendOutputNotes(ctx, outputList, a);
 
-  if (advance) ctx.Transport = kept;
+  if (advance) ctx.Transport = *kept;
   ctx.Input.swap(chunkInput_);
   ctx.Output.swap(chunkOutput_);
   if (buses != nullptr) {

@@ -1,5 +1,6 @@
 #include "plugin/startup.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "base/error.h"
@@ -11,6 +12,10 @@ namespace corvex::bridge {
 namespace {
 
 std::once_flag startupOnce;
+// Set once start-up has run, so that the entries that follow (the audio
+// thread's process calls among them) pass with one load instead of
+// call_once, which touches thread-local storage on every call.
+std::atomic<bool> startupDone{false};
 
 // The framework's own initialisation, then the product's.
 void runStartup() {
@@ -28,7 +33,11 @@ __attribute__((constructor)) void onModuleLoad() { waitForStartup(); }
 
 }  // namespace
 
-void waitForStartup() { std::call_once(startupOnce, runStartup); }
+void waitForStartup() {
+  if (startupDone.load(std::memory_order_acquire)) return;
+  std::call_once(startupOnce, runStartup);
+  startupDone.store(true, std::memory_order_release);
+}
 
 bool moduleUsable() {
   waitForStartup();

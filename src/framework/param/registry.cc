@@ -1,5 +1,6 @@
 #include "framework/param/registry.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "base/format.h"
@@ -17,6 +18,10 @@ Error Registry::Add(const std::vector<ParameterPtr>& params) {
 
 void Registry::Seal() {
   std::unique_lock lock(mu_);
+  if (sealed_.load(std::memory_order_relaxed)) return;
+  byID_.reserve(params_.size());
+  for (const auto& [id, p] : params_) byID_.push_back({id, p.get()});
+  std::sort(byID_.begin(), byID_.end(), [](const entry& a, const entry& b) { return a.id < b.id; });
   sealed_.store(true, std::memory_order_release);
 }
 
@@ -43,6 +48,11 @@ Error Registry::addRange(It first, It last) {
 }
 
 Parameter* Registry::find(uint32_t id) const {
+  if (Sealed()) {
+    auto it = std::lower_bound(byID_.begin(), byID_.end(), id,
+                               [](const entry& e, uint32_t key) { return e.id < key; });
+    return it != byID_.end() && it->id == id ? it->parameter : nullptr;
+  }
   auto it = params_.find(id);
   return it == params_.end() ? nullptr : it->second.get();
 }

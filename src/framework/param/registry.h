@@ -80,6 +80,13 @@ class Registry {
   std::atomic<bool> sealed_{false};
   std::unordered_map<uint32_t, ParameterPtr> params_;
   std::vector<uint32_t> order_;
+  // Once sealed: every parameter by ascending ID, for lookups that need
+  // neither the lock nor hashing (the process call makes one per change).
+  struct entry {
+    uint32_t id;
+    Parameter* parameter;
+  };
+  std::vector<entry> byID_;
 };
 
 inline Registry NewRegistry() { return Registry(); }
