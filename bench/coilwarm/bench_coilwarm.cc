@@ -110,14 +110,11 @@ void BM_Floor(benchmark::State& state, int edition) {
   for (size_t k = 0; k < kEngines; ++k) engines.push_back(engine(edition));
   const stereo noise = coilwarm::testing::noise(kBlock);
   std::vector<float> ol(kBlock * kEngines), orr(kBlock * kEngines);
-  auto run = processInterleaved<coilwarm::two_lane::chainX86, kEngines>;
-  if (editions[edition].mode == processingMode::modeX64) {
-    run = processInterleaved<coilwarm::two_lane::chainX64, kEngines>;
-  } else if (editions[edition].mode == processingMode::modeIsolating) {
-    run = processInterleaved<coilwarm::two_lane::chainIsolating, kEngines>;
-  }
   for (auto _ : state) {
-    run(engines, noise.left.data(), noise.right.data(), ol.data(), orr.data(), kBlock);
+    coilwarm::two_lane::forModeChain(editions[edition].mode, [&](auto chain) {
+      processInterleaved<typename decltype(chain)::type, kEngines>(engines, noise.left.data(), noise.right.data(),
+                                                                   ol.data(), orr.data(), kBlock);
+    });
     benchmark::DoNotOptimize(ol.data());
     benchmark::ClobberMemory();
   }

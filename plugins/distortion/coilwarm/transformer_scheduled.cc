@@ -79,11 +79,9 @@ void run(transformer& t, const float* inL, const float* inR, float* outL, float*
 
 void transformer::processScheduled(const float* inL, const float* inR, float* outL, float* outR,
                                    size_t n) {
-  switch (spec.mode) {
-    case processingMode::modeX86: return run<chainX86>(*this, inL, inR, outL, outR, n);
-    case processingMode::modeX64: return run<chainX64>(*this, inL, inR, outL, outR, n);
-    case processingMode::modeIsolating: return run<chainIsolating>(*this, inL, inR, outL, outR, n);
-  }
+  forModeChain(spec.mode, [&](auto chain) {
+    run<typename decltype(chain)::type>(*this, inL, inR, outL, outR, n);
+  });
 }
 
 #else

@@ -11,6 +11,8 @@
 
 #if defined(__SSE2__)
 
+#include <type_traits>
+
 #include "two_lane.h"
 
 namespace coilwarm::two_lane {
@@ -207,6 +209,16 @@ inline carry runFrame(Chain& chain, const carry& in) {
     return in;
   } else {
     return runFrame<Chain, K + 1>(chain, chain.template stage<K>(in));
+  }
+}
+
+// Calls f(std::type_identity<Chain>{}) with the chain of `mode`.
+template <typename F>
+inline void forModeChain(processingMode mode, F&& f) {
+  switch (mode) {
+    case processingMode::modeX86: return f(std::type_identity<chainX86>{});
+    case processingMode::modeX64: return f(std::type_identity<chainX64>{});
+    case processingMode::modeIsolating: return f(std::type_identity<chainIsolating>{});
   }
 }
 
