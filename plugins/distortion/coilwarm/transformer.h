@@ -1,8 +1,9 @@
 // The Coilwarm signal engine: one transformer model per channel.
 //
 // Per channel, for every sample of the cross-fed input:
-//   damping low-pass -> dry/low mix -> DC high-pass -> gain and waveshaper,
-// the shaper run in one of three ways (processingMode):
+//   damping low-pass -> dry/low mix -> DC high-pass -> waveshaper,
+// the shaper run in one of three ways (processingMode), the first two after
+// a fixed gain:
 //   modeX86        double precision throughout; the odd allpass branch of the
 //                  upsampling pair, then a three-sample delay, output halved
 //   modeX64        values rounded to single precision between the filter
@@ -30,6 +31,7 @@
 #include <cstddef>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "dsp/filter/biquad/section.h"
