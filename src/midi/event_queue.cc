@@ -14,17 +14,21 @@ void EventQueue::Add(Event event) {
   size_t pos = events_.size();
   while (pos > 0 && events_[pos - 1].Offset > event.Offset) --pos;
   events_.insert(events_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(event));
+  count_.store(events_.size());
 }
 
 std::vector<Event>& EventQueue::AppendAllEvents(std::vector<Event>& destination) const {
+  if (count_.load() == 0) return destination;  // as if read before any concurrent Add
   std::shared_lock lock(mu_);
   destination.insert(destination.end(), events_.begin(), events_.end());
   return destination;
 }
 
 void EventQueue::Clear() {
+  if (count_.load() == 0) return;
   std::unique_lock lock(mu_);
   events_.clear();
+  count_.store(0);
 }
 
 void EventQueue::Reserve(size_t n) {
@@ -32,10 +36,7 @@ void EventQueue::Reserve(size_t n) {
   if (events_.capacity() < n) events_.reserve(n);
 }
 
-size_t EventQueue::Size() const {
-  std::shared_lock lock(mu_);
-  return events_.size();
-}
+size_t EventQueue::Size() const { return count_.load(); }
 
 bool EventQueue::IsEmpty() const { return Size() == 0; }
 

@@ -20,12 +20,14 @@
 // The queues live on the audio thread (the process call fills the input
 // queue per chunk, the processor fills the output queue); the control thread
 // only clears them on deactivation, never while a block runs, so the locks
-// are uncontended in practice. Within the reserved capacity nothing here
+// are uncontended in practice. An empty queue is cleared, read and sized
+// without its lock (an atomic count), so a block without events takes none. Within the reserved capacity nothing here
 // allocates for note events.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <shared_mutex>
 #include <utility>
 #include <vector>
@@ -62,6 +64,7 @@ class EventQueue {
  private:
   mutable std::shared_mutex mu_;
   std::vector<Event> events_;
+  std::atomic<size_t> count_{0};  // events_.size(), written under mu_
 };
 
 EventQueue NewEventQueue();

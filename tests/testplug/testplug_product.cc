@@ -10,6 +10,7 @@
 //                  scripted one, for the corvex tool's rendering tests
 //   fail-register  a product whose registration fails
 //   editor         classes whose processors provide editors (testplug_editor.h)
+//   broken         one class per fault the validator finds (testplug_broken.h)
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "plugin/fault.h"
 #include "plugin/startup.h"
 #include "product/product.h"
+#include "testplug_broken.h"
 #include "testplug_editor.h"
 #include "testplug_level.h"
 #include "testplug_processors.h"
@@ -56,6 +58,18 @@ class TestClass final : public Plugin {
 std::shared_ptr<Plugin> testClass(const char* id, std::string name, Create mode = Create::Plain) {
   return std::make_shared<TestClass>(std::string("org.corvex.testplug.") + id, std::move(name), mode);
 }
+
+class BrokenClass final : public Plugin {
+ public:
+  BrokenClass(const char* id, const char* name, BrokenKind kind)
+      : id_(std::string("org.corvex.testplug.broken-") + id), name_(name), kind_(kind) {}
+  std::unique_ptr<Processor> CreateProcessor() override { return newBrokenProcessor(kind_); }
+  Info GetInfo() override { return Info{id_, name_, "0.0.1", "Corvex Tests", "Fx"}; }
+
+ private:
+  std::string id_, name_;
+  BrokenKind kind_;
+};
 
 class EditorClass final : public Plugin {
  public:
@@ -99,6 +113,16 @@ corvex::product::Product chooseProduct(const char* scenario) {
         std::make_shared<EditorClass>("editor-fixed", "Testplug Fixed Editor", EditorKind::kFixed),
         std::make_shared<EditorClass>("editor-zero", "Testplug Zero Editor", EditorKind::kZero),
         std::make_shared<EditorClass>("editor-none", "Testplug No Editor", EditorKind::kNone),
+    };
+  } else if (std::strcmp(scenario, "broken") == 0) {
+    p.FactoryInfo = {"Corvex Tests", "", ""};
+    p.Plugins = {
+        std::make_shared<BrokenClass>("allocates", "Broken Allocates", BrokenKind::kAllocates),
+        std::make_shared<BrokenClass>("locks", "Broken Locks", BrokenKind::kLocks),
+        std::make_shared<BrokenClass>("nan-88k", "Broken NaN At 88.2 kHz", BrokenKind::kNanAt88k),
+        std::make_shared<BrokenClass>("state", "Broken State Ignores Gain", BrokenKind::kStateIgnoresGain),
+        std::make_shared<BrokenClass>("text", "Broken Text Does Not Read Back", BrokenKind::kTextDoesNotReadBack),
+        std::make_shared<BrokenClass>("block", "Broken Block Size Dependent", BrokenKind::kBlockSizeDependent),
     };
   } else if (std::strcmp(scenario, "fail-register") == 0) {
     p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};

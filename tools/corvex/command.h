@@ -25,5 +25,6 @@ extern const Command kInfoCommand;
 extern const Command kRenderCommand;
 extern const Command kStateCommand;
 extern const Command kSignalCommand;
+extern const Command kValidateCommand;
 
 }  // namespace corvex::cli

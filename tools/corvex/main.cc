@@ -16,6 +16,7 @@ const Command* const kCommands[] = {
     &kRenderCommand,
     &kStateCommand,
     &kSignalCommand,
+    &kValidateCommand,
 };
 
 void printUsage(std::FILE* f) {
