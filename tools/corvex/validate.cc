@@ -12,6 +12,7 @@
 #include "corvex/validate_checks.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
+#include "vst3/abi/iids.h"
 
 namespace corvex::cli {
 namespace {
@@ -183,6 +184,15 @@ int runValidate(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     }
     const auto start = std::chrono::steady_clock::now();
     validate::Target t{bundle->factory(), classes[index], o.level};
+    // A class that cannot be created fails once, not in every group.
+    void* probe = nullptr;
+    if (Error e = hostlib::CreateInstance(bundle->factory(), classes[index].cid, ::vst3::kIComponentIID, &probe)) {
+      cr.report.Fail("create instance", e.Message());
+      if (!o.json) printText(out, cr.report);
+      reports.push_back(std::move(cr));
+      continue;
+    }
+    ::vst3::release(probe);
     using Group = void (*)(const validate::Target&, Report*);
     const Group groups[] = {validate::CheckInterfaces, validate::CheckLifecycle, validate::CheckBuses,
                             validate::CheckParameters, validate::CheckState,     validate::CheckProcessing,
