@@ -11,6 +11,7 @@
 //   fail-register  a product whose registration fails
 //   editor         classes whose processors provide editors (testplug_editor.h)
 //   broken         one class per fault the validator finds (testplug_broken.h)
+//   analysis       processors with a known answer for the analyzer (testplug_known.h)
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "product/product.h"
 #include "testplug_broken.h"
 #include "testplug_editor.h"
+#include "testplug_known.h"
 #include "testplug_level.h"
 #include "testplug_processors.h"
 
@@ -31,7 +33,7 @@ using corvex::plugin::Info;
 using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
-enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level };
+enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level, Cubic, Lowpass };
 
 class TestClass final : public Plugin {
  public:
@@ -44,6 +46,8 @@ class TestClass final : public Plugin {
       case Create::MidiMapping: return newMidiMappingProcessor();
       case Create::Idle: return newIdleProcessor();
       case Create::Level: return newLevelProcessor();
+      case Create::Cubic: return newCubicProcessor();
+      case Create::Lowpass: return newLowpassProcessor();
       case Create::Plain: break;
     }
     return newPlainProcessor();
@@ -124,6 +128,10 @@ corvex::product::Product chooseProduct(const char* scenario) {
         std::make_shared<BrokenClass>("text", "Broken Text Does Not Read Back", BrokenKind::kTextDoesNotReadBack),
         std::make_shared<BrokenClass>("block", "Broken Block Size Dependent", BrokenKind::kBlockSizeDependent),
     };
+  } else if (std::strcmp(scenario, "analysis") == 0) {
+    p.FactoryInfo = {"Corvex Tests", "", ""};
+    p.Plugins = {testClass("cubic", "Testplug Cubic", Create::Cubic),
+                 testClass("lowpass", "Testplug Lowpass", Create::Lowpass)};
   } else if (std::strcmp(scenario, "fail-register") == 0) {
     p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};
   }

@@ -26,5 +26,6 @@ extern const Command kRenderCommand;
 extern const Command kStateCommand;
 extern const Command kSignalCommand;
 extern const Command kValidateCommand;
+extern const Command kAnalyzeCommand;
 
 }  // namespace corvex::cli

@@ -17,6 +17,7 @@ const Command* const kCommands[] = {
     &kStateCommand,
     &kSignalCommand,
     &kValidateCommand,
+    &kAnalyzeCommand,
 };
 
 void printUsage(std::FILE* f) {
