@@ -19,7 +19,6 @@
 namespace corvex::cli::validate {
 namespace {
 
-constexpr int kIsolationSeconds = 120;
 constexpr double kSameSound = 1e-5;  // below -100 dB: the same output
 constexpr double kRates[] = {44100, 48000, 88200, 96000, 192000};
 constexpr int32_t kBlock = 512;
@@ -81,7 +80,7 @@ bool sameSpan(const Channels& a, const Channels& b, size_t from, size_t n) {
 }  // namespace
 
 void CheckProcessing(const Target& t, Report* r) {
-  Isolated("processing", kIsolationSeconds, [&](Report* r) {
+  Isolated("processing", kGroupTimeoutSeconds, [&](Report* r) {
     Shape shape;
     if (Error err = shapeOf(t, &shape)) return r->Fail("processing", err.Message());
     for (double rate : kRates) {
@@ -195,7 +194,7 @@ void CheckProcessing(const Target& t, Report* r) {
 }
 
 void CheckAutomation(const Target& t, Report* r) {
-  Isolated("automation", kIsolationSeconds, [&](Report* r) {
+  Isolated("automation", kGroupTimeoutSeconds, [&](Report* r) {
     Shape shape;
     if (Error err = shapeOf(t, &shape)) return r->Fail("automation", err.Message());
     if (shape.params.empty()) return r->Pass("automation", "no automatable parameters");
@@ -279,7 +278,7 @@ void CheckRealtime(const Target& t, Report* r) {
     r->Warn("audio thread locks", "not checked: this build of corvex has no lock watch (sanitizer build)");
     return;
   }
-  Isolated("audio thread", kIsolationSeconds, [&](Report* r) {
+  Isolated("audio thread", kGroupTimeoutSeconds, [&](Report* r) {
     Shape shape;
     if (Error err = shapeOf(t, &shape)) return r->Fail("audio thread", err.Message());
     const double rate = 48000;
@@ -334,7 +333,7 @@ void CheckRealtime(const Target& t, Report* r) {
 }
 
 void CheckThreads(const Target& t, Report* r) {
-  Isolated("threads", kIsolationSeconds, [&](Report* r) {
+  Isolated("threads", kGroupTimeoutSeconds, [&](Report* r) {
     const std::string check = "UI calls during processing";
     std::unique_ptr<hostlib::Session> s;
     if (Error err = OpenSession(t, &s)) return r->Fail(check, err.Message());

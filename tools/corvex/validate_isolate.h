@@ -10,6 +10,9 @@
 
 namespace corvex::cli::validate {
 
+// Longer than any group takes on a working plug-in at --level thorough.
+inline constexpr int kGroupTimeoutSeconds = 120;
+
 void Isolated(const std::string& group, int timeoutSeconds, const std::function<void(Report*)>& body, Report* r);
 
 }  // namespace corvex::cli::validate

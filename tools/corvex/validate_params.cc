@@ -13,7 +13,6 @@
 namespace corvex::cli::validate {
 namespace {
 
-constexpr int kIsolationSeconds = 60;
 constexpr double kSameSound = 1e-5;  // below -100 dB: the same output
 
 bool automatable(const hostlib::ParameterReport& p) {
@@ -126,7 +125,7 @@ void checkValues(hostlib::Session& s, Level level, Report* r) {
 }  // namespace
 
 void CheckParameters(const Target& t, Report* r) {
-  Isolated("parameters", kIsolationSeconds, [&](Report* r) {
+  Isolated("parameters", kGroupTimeoutSeconds, [&](Report* r) {
     std::unique_ptr<hostlib::Session> s;
     if (Error err = OpenSession(t, &s)) return r->Fail("parameter info", err.Message());
     auto* e = s->controller();
@@ -161,7 +160,7 @@ void CheckParameters(const Target& t, Report* r) {
 }
 
 void CheckState(const Target& t, Report* r) {
-  Isolated("state", kIsolationSeconds, [&](Report* r) {
+  Isolated("state", kGroupTimeoutSeconds, [&](Report* r) {
     std::unique_ptr<hostlib::Session> probe;
     if (Error err = OpenSession(t, &probe)) return r->Fail("state round trip", err.Message());
     std::vector<hostlib::ParameterReport> params;

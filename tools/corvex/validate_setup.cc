@@ -40,7 +40,6 @@ namespace {
 using hostlib::Ref;
 using hostlib::ResultName;
 
-constexpr int kIsolationSeconds = 60;
 
 // A fresh, uninitialized instance's IComponent, or an empty Ref.
 Ref create(const Target& t, Report* r, const std::string& check) {
@@ -124,7 +123,9 @@ void CheckFactory(::vst3::IPluginFactory* factory, Report* r) {
   if (ok) r->Pass("class list", Sprintf("%d classes, distinct IDs and names given", count));
 }
 
-void CheckInterfaces(const Target& t, Report* r) {
+namespace {
+
+void checkInterfaces(const Target& t, Report* r) {
   const std::string check = "interfaces";
   Ref c = create(t, r, check);
   if (!c) return;
@@ -180,9 +181,15 @@ void CheckInterfaces(const Target& t, Report* r) {
   if (ok) r->Pass(check, "offers " + JoinText(offered, ", "));
 }
 
+}  // namespace
+
+void CheckInterfaces(const Target& t, Report* r) {
+  Isolated("interfaces", kGroupTimeoutSeconds, [&](Report* r) { checkInterfaces(t, r); }, r);
+}
+
 void CheckLifecycle(const Target& t, Report* r) {
   // The normal order, every answer checked.
-  Isolated("lifecycle", kIsolationSeconds, [&](Report* r) {
+  Isolated("lifecycle", kGroupTimeoutSeconds, [&](Report* r) {
     const std::string check = "lifecycle";
     Ref c = create(t, r, check);
     if (!c) return;
@@ -288,7 +295,7 @@ void CheckLifecycle(const Target& t, Report* r) {
   };
   for (const Odd& o : odd) {
     const std::string check = std::string("lifecycle: ") + o.name;
-    Isolated(check, kIsolationSeconds, [&](Report* r) {
+    Isolated(check, kGroupTimeoutSeconds, [&](Report* r) {
       Ref c = create(t, r, check);
       if (!c) return;
       if (!c.Query(::vst3::kIAudioProcessorIID)) return r->Fail(check, "no IAudioProcessor");
@@ -307,7 +314,9 @@ void CheckLifecycle(const Target& t, Report* r) {
   }
 }
 
-void CheckBuses(const Target& t, Report* r) {
+namespace {
+
+void checkBuses(const Target& t, Report* r) {
   const std::string check = "buses";
   Ref c = create(t, r, check);
   if (!c) return;
@@ -361,6 +370,12 @@ void CheckBuses(const Target& t, Report* r) {
   } else {
     r->Fail(check, JoinText(bad, "; "));
   }
+}
+
+}  // namespace
+
+void CheckBuses(const Target& t, Report* r) {
+  Isolated("buses", kGroupTimeoutSeconds, [&](Report* r) { checkBuses(t, r); }, r);
 }
 
 }  // namespace corvex::cli::validate
