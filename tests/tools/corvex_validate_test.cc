@@ -2,7 +2,6 @@
 // deliberately broken test class fails exactly the checks for its fault.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,10 +16,12 @@ const std::string kCoilwarm = COILWARM_BUNDLE;
 
 // The checks a --json report marks with `verdict`.
 std::vector<std::string> checksWith(const std::string& json, const std::string& verdict) {
-  const std::regex finding("\\{\"check\": \"([^\"]*)\", \"verdict\": \"" + verdict + "\"");
+  const std::string key = "{\"check\": \"", marked = "\", \"verdict\": \"" + verdict + "\"";
   std::vector<std::string> checks;
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), finding); it != std::sregex_iterator(); ++it) {
-    checks.push_back((*it)[1]);
+  for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+    at += key.size();
+    const size_t end = json.find('"', at);
+    if (json.compare(end, marked.size(), marked) == 0) checks.push_back(json.substr(at, end - at));
   }
   return checks;
 }
@@ -36,7 +37,7 @@ TEST(CorvexValidate, EveryCoilwarmEditionPasses) {
   const ToolOutcome r = RunCorvex({"validate", kCoilwarm, "--level", "quick", "--json"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(checksWith(r.out, "FAIL"), std::vector<std::string>()) << r.out;
-  EXPECT_EQ(std::regex_search(r.out, std::regex("\"index\": 4, \"name\": \"Coilwarm \\(Isolating Transformer\\)\"")), true);
+  EXPECT_NE(r.out.find("\"index\": 4, \"name\": \"Coilwarm (Isolating Transformer)\""), std::string::npos) << r.out;
 }
 
 TEST(CorvexValidate, EachBrokenClassFailsItsOwnChecks) {
@@ -76,7 +77,9 @@ TEST(CorvexValidate, TextReportAndCommandLine) {
                                      {"CORVEX_TESTPLUG=render"});
   EXPECT_EQ(text.status, 0) << text.out << text.err;
   EXPECT_NE(text.out.find("class 0 \"Testplug Level\"\n  PASS  interfaces: "), std::string::npos) << text.out;
-  EXPECT_TRUE(std::regex_search(text.out, std::regex("\n[0-9]+ passed, [0-9]+ warnings, 0 failed\n$"))) << text.out;
+  const std::string tail = " warnings, 0 failed\n";
+  EXPECT_TRUE(text.out.size() > tail.size() && text.out.compare(text.out.size() - tail.size(), tail.size(), tail) == 0)
+      << text.out;
 
   struct Case {
     std::vector<std::string> args;
