@@ -92,6 +92,25 @@ void CheckFactory(::vst3::IPluginFactory* factory, Report* r) {
   } else {
     r->Pass("factory info", Sprintf("vendor %q", fi.vendor));
   }
+  // The factory's own faces: IPluginFactory is required, 2 and 3 optional.
+  {
+    std::vector<std::string> offered;
+    bool ok = true;
+    const std::pair<const char*, const ::vst3::Uid*> faces[] = {{"IPluginFactory", &::vst3::kIPluginFactoryIID},
+                                                                {"IPluginFactory2", &::vst3::kIPluginFactory2IID},
+                                                                {"IPluginFactory3", &::vst3::kIPluginFactory3IID}};
+    for (const auto& [name, iid] : faces) {
+      void* face = nullptr;
+      if (::vst3::queryInterface(factory, *iid, &face) == ::vst3::kResultOk && face != nullptr) {
+        offered.push_back(name);
+        ::vst3::release(face);
+      } else if (iid == &::vst3::kIPluginFactoryIID) {
+        r->Fail("factory interfaces", "queryInterface(IPluginFactory) refused");
+        ok = false;
+      }
+    }
+    if (ok) r->Pass("factory interfaces", "offers " + JoinText(offered, ", "));
+  }
   const int32_t count = hostlib::CountClasses(factory);
   if (count <= 0) {
     r->Fail("class list", Sprintf("countClasses answered %d", count));
