@@ -235,12 +235,13 @@ int runAnalyze(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   const std::string text = summaryText(r);
   if (Error e = writeText(dir + "/summary.txt", text)) return fail(e);
   if (Error e = writeText(dir + "/summary.json", summaryJson(r))) return fail(e);
+  Error written;
   for (const auto& [name, figure] : figures(r)) {
-    if (Error e = WriteSvg(figure, dir + "/" + name + ".svg")) return fail(e);
-    if (CanWritePng()) {
-      if (Error e = WritePng(figure, dir + "/" + name + ".png")) return fail(e);
-    }
+    if ((written = WriteSvg(figure, dir + "/" + name + ".svg"))) break;
+    if (CanWritePng() && (written = WritePng(figure, dir + "/" + name + ".png"))) break;
   }
+  FinishPng();
+  if (written) return fail(written);
   std::fputs(text.c_str(), out);
   std::fprintf(out, "\nwrote %s\n", Quote(dir).c_str());
   return kExitOk;

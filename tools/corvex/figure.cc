@@ -8,6 +8,7 @@
 
 #ifdef CORVEX_HAVE_CAIRO
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #endif
 
 namespace corvex::cli {
@@ -203,7 +204,12 @@ Error WritePng(const Figure& f, const std::string& path) {
   if (status != CAIRO_STATUS_SUCCESS) return Errorf("cannot write %q: %s", path, cairo_status_to_string(status));
   return Error();
 }
+void FinishPng() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
 #else
+void FinishPng() {}
 bool CanWritePng() { return false; }
 Error WritePng(const Figure&, const std::string& path) { return Errorf("cannot write %q: built without cairo", path); }
 #endif

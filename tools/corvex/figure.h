@@ -32,4 +32,8 @@ Error WriteSvg(const Figure& f, const std::string& path);
 bool CanWritePng();
 Error WritePng(const Figure& f, const std::string& path);
 
+// Frees the caches cairo and its font library keep for the process; call
+// once after the last WritePng (leak checkers count them otherwise).
+void FinishPng();
+
 }  // namespace corvex::cli
