@@ -23,14 +23,14 @@ constexpr double kSameSound = 1e-5;  // below -100 dB: the same output
 constexpr double kRates[] = {44100, 48000, 88200, 96000, 192000};
 constexpr int32_t kBlock = 512;
 
-double seconds(Level level) { return level == Level::kQuick ? 0.1 : level == Level::kStandard ? 0.4 : 1.5; }
+double seconds(Level level) { return level == Level::kQuick ? 0.1 : level == Level::kStandard ? 0.4 : 4; }
 
 // Odd and even sizes from 1 to 4096, with 0-sample flushes among them.
 std::vector<int32_t> mixedBlocks() {
   return {1, 2, 3, 0, 5, 7, 16, 31, 64, 100, 127, 128, 0, 255, 256, 333, 511, 512, 513, 1000, 1023, 1024, 2047, 2048, 4095, 4096};
 }
-std::vector<int32_t> randomBlocks() {
-  std::mt19937 random(3);
+std::vector<int32_t> randomBlocks(uint32_t seed) {
+  std::mt19937 random(seed);
   std::uniform_int_distribution<int32_t> size(1, 4096);
   std::vector<int32_t> b;
   for (int i = 0; i < 64; ++i) b.push_back(i % 9 == 8 ? 0 : size(random));
@@ -99,7 +99,9 @@ void CheckProcessing(const Target& t, Report* r) {
         r->Pass(at, Sprintf("%d samples in blocks of %d, output finite", signal[0].size(), kBlock));
       }
       std::vector<std::vector<int32_t>> schedules = {mixedBlocks()};
-      if (t.level == Level::kThorough) schedules.push_back(randomBlocks());
+      if (t.level == Level::kThorough) {
+        for (uint32_t seed : {3u, 4u, 5u}) schedules.push_back(randomBlocks(seed));
+      }
       const std::string blocks = Sprintf("block sizes at %v Hz", rate);
       bool ok = true;
       for (const auto& schedule : schedules) {
