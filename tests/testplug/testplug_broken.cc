@@ -1,5 +1,6 @@
 #include "testplug_broken.h"
 
+#include <csignal>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -60,6 +61,9 @@ class BrokenProcessor final : public corvex::plugin::Processor, public corvex::p
         break;
       case BrokenKind::kStateIgnoresGain: gain = heardGain_; break;
       case BrokenKind::kBlockSizeDependent: gain *= follower_; break;
+      case BrokenKind::kCrashesAt96k:
+        if (rate_ == 96000) std::raise(SIGSEGV);
+        break;
       case BrokenKind::kTextDoesNotReadBack: break;
     }
     double energy = 0;

@@ -9,6 +9,7 @@
 //                        a loaded state sets the parameter but not the sound
 //   kTextDoesNotReadBack shows the gain in percent but reads text as 0 to 1
 //   kBlockSizeDependent  follows the input level once per block
+//   kCrashesAt96k        raises SIGSEGV in ProcessAudio at 96 kHz only
 #pragma once
 
 #include <memory>
@@ -17,7 +18,8 @@
 
 namespace testplug {
 
-enum class BrokenKind { kAllocates, kLocks, kNanAt88k, kStateIgnoresGain, kTextDoesNotReadBack, kBlockSizeDependent };
+enum class BrokenKind { kAllocates, kLocks, kNanAt88k, kStateIgnoresGain, kTextDoesNotReadBack, kBlockSizeDependent,
+                        kCrashesAt96k };
 
 std::unique_ptr<corvex::plugin::Processor> newBrokenProcessor(BrokenKind kind);
 

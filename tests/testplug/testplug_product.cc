@@ -127,6 +127,7 @@ corvex::product::Product chooseProduct(const char* scenario) {
         std::make_shared<BrokenClass>("state", "Broken State Ignores Gain", BrokenKind::kStateIgnoresGain),
         std::make_shared<BrokenClass>("text", "Broken Text Does Not Read Back", BrokenKind::kTextDoesNotReadBack),
         std::make_shared<BrokenClass>("block", "Broken Block Size Dependent", BrokenKind::kBlockSizeDependent),
+        std::make_shared<BrokenClass>("crash-96k", "Broken Crashes At 96 kHz", BrokenKind::kCrashesAt96k),
     };
   } else if (std::strcmp(scenario, "analysis") == 0) {
     p.FactoryInfo = {"Corvex Tests", "", ""};

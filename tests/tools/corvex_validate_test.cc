@@ -53,6 +53,9 @@ TEST(CorvexValidate, EachBrokenClassFailsItsOwnChecks) {
       {"Broken State Ignores Gain", {"state carries parameters"}, false},
       {"Broken Text Does Not Read Back", {"parameter texts"}, false},
       {"Broken Block Size Dependent", {"block sizes at ", "automation splits"}, false},
+      // The crash costs its group only: the rates before it still report,
+      // the other groups run.
+      {"Broken Crashes At 96 kHz", {"processing"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
@@ -62,6 +65,7 @@ TEST(CorvexValidate, EachBrokenClassFailsItsOwnChecks) {
       continue;  // sanitizer builds cannot watch allocations and locks
     }
     EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(checksWith(r.out, "PASS").size() > 20, true) << "the other checks ran\n" << r.out;
     const std::vector<std::string> failed = checksWith(r.out, "FAIL");
     for (const std::string& f : failed) EXPECT_TRUE(startsWithAny(f, c.failing)) << "unexpected FAIL " << f << "\n" << r.out;
     for (const std::string& want : c.failing) {

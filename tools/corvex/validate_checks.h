@@ -3,6 +3,7 @@
 // first finding, so one run shows everything that is wrong.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,19 @@ class Report {
   void Pass(std::string check, std::string reason) { add(std::move(check), Verdict::kPass, std::move(reason)); }
   void Warn(std::string check, std::string reason) { add(std::move(check), Verdict::kWarn, std::move(reason)); }
   void Fail(std::string check, std::string reason) { add(std::move(check), Verdict::kFail, std::move(reason)); }
-  void Add(Finding f) { findings_.push_back(std::move(f)); }
+  void Add(Finding f) {
+    if (onAdd_) onAdd_(f);
+    findings_.push_back(std::move(f));
+  }
   const std::vector<Finding>& findings() const { return findings_; }
+  // Called with each finding as it is added (a child process sends it on
+  // at once, so a later crash loses nothing).
+  void OnAdd(std::function<void(const Finding&)> f) { onAdd_ = std::move(f); }
 
  private:
-  void add(std::string check, Verdict v, std::string reason) {
-    findings_.push_back(Finding{std::move(check), v, std::move(reason)});
-  }
+  void add(std::string check, Verdict v, std::string reason) { Add(Finding{std::move(check), v, std::move(reason)}); }
   std::vector<Finding> findings_;
+  std::function<void(const Finding&)> onAdd_;
 };
 
 enum class Level { kQuick, kStandard, kThorough };

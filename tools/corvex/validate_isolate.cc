@@ -1,6 +1,7 @@
 #include "corvex/validate_isolate.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,13 +17,8 @@ namespace {
 constexpr char kField = '\x1f';
 constexpr char kRecord = '\x1e';
 
-std::string serialize(const Report& report) {
-  std::string s;
-  for (const Finding& f : report.findings()) {
-    s += static_cast<char>('0' + static_cast<int>(f.verdict));
-    s += f.check + kField + f.reason + kRecord;
-  }
-  return s;
+std::string serialize(const Finding& f) {
+  return static_cast<char>('0' + static_cast<int>(f.verdict)) + f.check + kField + f.reason + kRecord;
 }
 
 void deserialize(const std::string& s, Report* r) {
@@ -68,10 +64,12 @@ void Isolated(const std::string& group, int timeoutSeconds, const std::function<
   }
   if (child == 0) {
     ::close(fds[0]);
+    const struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);  // a crash here is a finding, not a core file
     ::alarm(static_cast<unsigned>(timeoutSeconds));
     Report mine;
+    mine.OnAdd([&](const Finding& f) { writeAll(fds[1], serialize(f)); });
     body(&mine);
-    writeAll(fds[1], serialize(mine));
     ::_exit(0);
   }
   ::close(fds[1]);
@@ -89,13 +87,17 @@ void Isolated(const std::string& group, int timeoutSeconds, const std::function<
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  const size_t before = r->findings().size();
   deserialize(got, r);
+  // Where it stopped: after the group's last finding, if it made one.
+  const std::string where =
+      r->findings().size() > before ? Sprintf(", after the check %q", r->findings().back().check) : std::string();
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
     if (sig == SIGALRM) {
-      r->Fail(group, Sprintf("did not finish within %d s (a hang or a deadlock)", timeoutSeconds));
+      r->Fail(group, Sprintf("did not finish within %d s (a hang or a deadlock)%s", timeoutSeconds, where));
     } else {
-      r->Fail(group, Sprintf("the plug-in crashed the process: signal %d (%s)", sig, strsignal(sig)));
+      r->Fail(group, Sprintf("the plug-in crashed the process: signal %d (%s)%s", sig, strsignal(sig), where));
     }
   } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     r->Fail(group, Sprintf("the process ended early with status %d", WEXITSTATUS(status)));
