@@ -43,11 +43,11 @@ Error run(const Instance& in, const std::vector<double>& signal, const std::vect
           std::vector<double>* out) {
   Channels c(static_cast<size_t>(in.channels), std::vector<float>(signal.size()));
   for (auto& ch : c) std::transform(signal.begin(), signal.end(), ch.begin(), [](double v) { return static_cast<float>(v); });
-  validate::RunSpec spec;
-  spec.rate = kRate;
-  spec.changes = changes;
+  validate::RunPlan plan;
+  plan.rate = kRate;
+  plan.changes = changes;
   validate::RunResult r;
-  if (Error err = validate::Run(in.t, c, spec, &r)) return err;
+  if (Error err = validate::Run(in.t, c, plan, &r)) return err;
   if (r.out.empty()) return Error::New("the class has no audio output");
   if (r.nonFinite > 0) return Errorf("the output holds NaN or infinity (first at sample %d)", r.firstNonFinite);
   out->assign(r.out[0].begin(), r.out[0].end());

@@ -86,7 +86,7 @@ void CheckProcessing(const Target& t, Report* r) {
     for (double rate : kRates) {
       const std::string at = Sprintf("process at %v Hz", rate);
       const Channels signal = TestSignal(shape.channels, static_cast<int64_t>(seconds(t.level) * rate), rate);
-      RunSpec reference;
+      RunPlan reference;
       reference.rate = rate;
       RunResult ref, ref2;
       if (Error err = Run(t, signal, reference, &ref)) {
@@ -105,7 +105,7 @@ void CheckProcessing(const Target& t, Report* r) {
       const std::string blocks = Sprintf("block sizes at %v Hz", rate);
       bool ok = true;
       for (const auto& schedule : schedules) {
-        RunSpec mixed;
+        RunPlan mixed;
         mixed.rate = rate;
         mixed.blocks = schedule;
         RunResult res;
@@ -132,7 +132,7 @@ void CheckProcessing(const Target& t, Report* r) {
       if (ok) r->Pass(blocks, Sprintf("blocks of 1 to 4096 and 0-sample flushes give the output of blocks of %d", kBlock));
       // Determinism: a second fresh instance and a reset instance play the same.
       if (rate == 48000) {
-        RunSpec twice;
+        RunPlan twice;
         twice.rate = rate;
         twice.passes = 2;
         if (Error err = Run(t, signal, twice, &ref2)) {
@@ -168,9 +168,9 @@ void CheckProcessing(const Target& t, Report* r) {
       for (int i = 0; i < 4800; ++i) ch.push_back((i % 2 ? -1 : 1) * std::numeric_limits<float>::denorm_min() * 1000);
     }
     RunResult quiet;
-    RunSpec spec;
+    RunPlan plan;
     int64_t decayed = 0;
-    if (Error err = Run(t, in, spec, &quiet)) {
+    if (Error err = Run(t, in, plan, &quiet)) {
       r->Fail("silence and subnormal input", err.Message());
     } else {
       for (const auto& ch : quiet.out) {
@@ -207,7 +207,7 @@ void CheckAutomation(const Target& t, Report* r) {
     // Dense automation: several points per queue per block, every parameter,
     // with 0, 1, NaN and random values.
     {
-      RunSpec dense;
+      RunPlan dense;
       dense.blocks = mixedBlocks();
       std::mt19937 random(5);
       std::uniform_real_distribution<double> uniform(0, 1);
@@ -234,9 +234,9 @@ void CheckAutomation(const Target& t, Report* r) {
     for (const auto& p : shape.params) {
       const double v = awayFromDefault(p);
       // A point that repeats the current value, mid-block, changes nothing.
-      RunSpec once;
+      RunPlan once;
       once.changes = {{0, p.id, v}};
-      RunSpec repeated = once;
+      RunPlan repeated = once;
       for (int64_t s : {700, 1300, 2100, 2500}) {
         if (s < frames) repeated.changes.push_back({s, p.id, v});
       }
@@ -249,7 +249,7 @@ void CheckAutomation(const Target& t, Report* r) {
       // A change at offset 0 of block 4 is heard in block 4.
       const int64_t changeAt = 4 * kBlock;
       if (changeAt + kBlock > frames) continue;
-      RunSpec old, changed, fresh;
+      RunPlan old, changed, fresh;
       changed.changes = {{changeAt, p.id, v}};
       fresh.changes = {{0, p.id, v}};
       RunResult oldOut, changedOut, freshOut;
@@ -285,15 +285,15 @@ void CheckRealtime(const Target& t, Report* r) {
     if (Error err = shapeOf(t, &shape)) return r->Fail("audio thread", err.Message());
     const double rate = 48000;
     const Channels signal = TestSignal(shape.channels, static_cast<int64_t>(seconds(t.level) * rate), rate);
-    RunSpec spec;
-    spec.blocks = mixedBlocks();
+    RunPlan plan;
+    plan.blocks = mixedBlocks();
     std::mt19937 random(9);
     std::uniform_real_distribution<double> uniform(0, 1);
     for (int64_t s = 0; s < static_cast<int64_t>(signal[0].size()); s += 301) {
-      for (const auto& p : shape.params) spec.changes.push_back({s, p.id, uniform(random)});
+      for (const auto& p : shape.params) plan.changes.push_back({s, p.id, uniform(random)});
     }
     RunResult res;
-    if (Error err = Run(t, signal, spec, &res)) return r->Fail("audio thread", err.Message());
+    if (Error err = Run(t, signal, plan, &res)) return r->Fail("audio thread", err.Message());
     struct Kind {
       const char* check;
       uint64_t first, later;

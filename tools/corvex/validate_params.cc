@@ -174,12 +174,12 @@ void CheckState(const Target& t, Report* r) {
 
     // Every parameter away from its default, saved, loaded into a fresh
     // instance and saved again: the same bytes.
-    RunSpec setAll;
+    RunPlan setAll;
     setAll.keepState = true;
     for (const auto& p : params) setAll.changes.push_back({0, p.id, awayFromDefault(p)});
     RunResult a, b;
     if (Error err = Run(t, quiet, setAll, &a)) return r->Fail("state round trip", err.Message());
-    RunSpec reload;
+    RunPlan reload;
     reload.keepState = true;
     reload.state = a.state;
     if (Error err = Run(t, quiet, reload, &b)) return r->Fail("state round trip", "loading its own state: " + err.Message());
@@ -195,13 +195,13 @@ void CheckState(const Target& t, Report* r) {
     // Each parameter: the state holds it, and a loaded state plays as the
     // value set by automation does.
     RunResult defaults;
-    RunSpec plain;
+    RunPlan plain;
     plain.keepState = true;
     if (Error err = Run(t, quiet, plain, &defaults)) return r->Fail("state carries parameters", err.Message());
     const Channels signal = TestSignal(channels, 4096, rate);
     std::vector<std::string> bad;
     for (const auto& p : params) {
-      RunSpec one;
+      RunPlan one;
       one.keepState = true;
       one.changes = {{0, p.id, awayFromDefault(p)}};
       RunResult saved, byState, byAutomation;
@@ -213,9 +213,9 @@ void CheckState(const Target& t, Report* r) {
         bad.push_back(Sprintf("%q at %v: the state is the default's", p.title, awayFromDefault(p)));
         continue;
       }
-      RunSpec loaded;
+      RunPlan loaded;
       loaded.state = saved.state;
-      RunSpec automated;
+      RunPlan automated;
       automated.changes = one.changes;
       if (Error err = Run(t, signal, loaded, &byState)) {
         bad.push_back(Sprintf("%q: %s", p.title, err.Message()));

@@ -42,34 +42,34 @@ Error OpenSession(const Target& t, std::unique_ptr<hostlib::Session>* out) {
   return Error();
 }
 
-Error Run(const Target& t, const Channels& in, const RunSpec& spec, RunResult* out) {
+Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* out) {
   *out = RunResult();
   std::unique_ptr<hostlib::Session> s;
   if (Error err = OpenSession(t, &s)) return err;
-  if (!spec.state.empty()) {
-    if (Error err = s->SetState(spec.state)) return err;
+  if (!plan.state.empty()) {
+    if (Error err = s->SetState(plan.state)) return err;
   }
-  if (Error err = s->Start(spec.rate, spec.maxBlock)) return err;
+  if (Error err = s->Start(plan.rate, plan.maxBlock)) return err;
   const std::vector<int32_t>& inBuses = s->busChannels(0);
   const std::vector<int32_t>& outBuses = s->busChannels(1);
-  hostlib::ProcessBlock block(inBuses, outBuses, spec.maxBlock);
+  hostlib::ProcessBlock block(inBuses, outBuses, plan.maxBlock);
   hostlib::ParameterChanges changes;
   const int64_t frames = in.empty() ? 0 : static_cast<int64_t>(in[0].size());
   const int mainOut = outBuses.empty() ? 0 : outBuses[0];
-  out->out.assign(static_cast<size_t>(mainOut), std::vector<float>(static_cast<size_t>(frames * spec.passes)));
+  out->out.assign(static_cast<size_t>(mainOut), std::vector<float>(static_cast<size_t>(frames * plan.passes)));
 
-  for (int pass = 0; pass < spec.passes; ++pass) {
+  for (int pass = 0; pass < plan.passes; ++pass) {
   if (pass > 0) {
     if (Error err = s->Stop()) return err;
-    if (Error err = s->Start(spec.rate, spec.maxBlock)) return err;
+    if (Error err = s->Start(plan.rate, plan.maxBlock)) return err;
   }
   const int64_t outAt = frames * pass;
   size_t nextChange = 0;
   size_t nextSize = 0;
   int64_t flushesInARow = 0;
   for (int64_t pos = 0; pos < frames;) {
-    const int32_t size = spec.blocks[nextSize++ % spec.blocks.size()];
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(std::min(size, spec.maxBlock), frames - pos));
+    const int32_t size = plan.blocks[nextSize++ % plan.blocks.size()];
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(std::min(size, plan.maxBlock), frames - pos));
     if (n == 0 && ++flushesInARow > 1) continue;  // a schedule of flushes alone would never end
     if (n > 0) flushesInARow = 0;
     // Input: the signal on the main bus, silence elsewhere; outputs start silent.
@@ -90,10 +90,10 @@ Error Run(const Target& t, const Channels& in, const RunSpec& spec, RunResult* o
     changes.Clear();
     auto* data = block.data();
     data->inputParameterChanges = nullptr;
-    if (n > 0 && nextChange < spec.changes.size() && spec.changes[nextChange].sample < pos + n) {
+    if (n > 0 && nextChange < plan.changes.size() && plan.changes[nextChange].sample < pos + n) {
       std::vector<std::pair<uint32_t, hostlib::ParamValueQueue*>> queues;
-      for (; nextChange < spec.changes.size() && spec.changes[nextChange].sample < pos + n; ++nextChange) {
-        const Change& c = spec.changes[nextChange];
+      for (; nextChange < plan.changes.size() && plan.changes[nextChange].sample < pos + n; ++nextChange) {
+        const Change& c = plan.changes[nextChange];
         auto it = std::find_if(queues.begin(), queues.end(), [&](const auto& q) { return q.first == c.id; });
         hostlib::ParamValueQueue* q = it != queues.end() ? it->second : &changes.AddQueue(c.id);
         if (it == queues.end()) queues.emplace_back(c.id, q);
@@ -126,7 +126,7 @@ Error Run(const Target& t, const Channels& in, const RunSpec& spec, RunResult* o
     into.locks += counted.locks;
     ++out->calls;
     if (result != ::vst3::kResultOk) {
-      return Errorf("process (%d samples at sample %d, %v Hz) answered %d", n, pos, spec.rate, result);
+      return Errorf("process (%d samples at sample %d, %v Hz) answered %d", n, pos, plan.rate, result);
     }
     for (size_t bus = 0; bus < outBuses.size(); ++bus) {
       for (int32_t c = 0; c < outBuses[bus]; ++c) {
@@ -145,7 +145,7 @@ Error Run(const Target& t, const Channels& in, const RunSpec& spec, RunResult* o
   }
   }
   if (Error err = s->Stop()) return err;
-  if (spec.keepState) {
+  if (plan.keepState) {
     if (Error err = s->GetState(&out->state)) return err;
   }
   return Error();

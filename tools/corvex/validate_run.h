@@ -23,7 +23,7 @@ struct Change {
   double value = 0;
 };
 
-struct RunSpec {
+struct RunPlan {
   double rate = 48000;
   int32_t maxBlock = 4096;
   std::vector<int32_t> blocks = {512};  // repeated in turn; 0 is a flush of no samples
@@ -55,7 +55,7 @@ int InputChannels(const hostlib::Session& s);
 Error OpenSession(const Target& t, std::unique_ptr<hostlib::Session>* out);
 
 // Runs `in` (all of its frames) through a fresh instance.
-Error Run(const Target& t, const Channels& in, const RunSpec& spec, RunResult* out);
+Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* out);
 
 // The largest difference between two outputs (infinity when their sizes
 // differ), and where it is.
