@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job: build Coilwarm.vst3 and the corvex tool, install both into a
 # folder, show what a host sees in the bundle, and render a test signal
-# through every edition with a little automation.
+# through every edition with a little automation; then measure every edition
+# (corvex analyze: harmonics, THD+N, transfer curve, responses, aliasing) into
+# pictures.
 #
 # Usage: scripts/demo.sh [install-prefix]   (default: ./out)
 set -euo pipefail
@@ -45,3 +47,12 @@ done
 echo
 echo "demo: the test signal is $demo/signal.wav; through each edition:"
 for e in "${editions[@]}"; do echo "  $demo/$e.wav"; done
+
+# The measurements: one folder of figures (SVG, and PNG when cairo is there)
+# and a summary per edition.
+for i in "${!editions[@]}"; do
+  "$corvex" analyze "$bundle" --class "$i" --out "$demo/analysis/${editions[$i]}" >/dev/null
+done
+echo
+echo "demo: the analysis of each edition (summary.txt, figures):"
+for e in "${editions[@]}"; do echo "  $demo/analysis/$e/"; done

@@ -10,6 +10,8 @@ set -euo pipefail
 packages=(
   cmake make g++                 # toolchain
   pkg-config libsndfile1-dev     # corvex render reads and writes audio files
+  libkissfft-dev                 # corvex analyze's FFT (BSD licence; the tool only, never the plug-in)
+  libcairo2-dev                  # corvex analyze's PNG figures (optional: SVG alone without it)
 )
 
 if [ "${1:-}" = test ]; then

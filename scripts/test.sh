@@ -99,6 +99,14 @@ for b in "${builds[@]}"; do
   if ! ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 600 $(test_filter "$b"); then
     failed+=("$b (tests)")
   fi
+  # The validator on every Coilwarm edition and the test product's audible
+  # classes, once (a few seconds).
+  if [ "$b" = gcc-release ]; then
+    echo "=== $b: corvex validate"
+    "$dir/tools/corvex/corvex" validate "$dir/Coilwarm.vst3" --level standard || failed+=("validate Coilwarm")
+    CORVEX_TESTPLUG=render "$dir/tools/corvex/corvex" validate "$dir/Testplug.vst3" --level standard ||
+      failed+=("validate Testplug")
+  fi
   echo "=== $b: done in $((SECONDS - start)) s"
 done
 

@@ -10,6 +10,8 @@
 //                  scripted one, for the corvex tool's rendering tests
 //   fail-register  a product whose registration fails
 //   editor         classes whose processors provide editors (testplug_editor.h)
+//   broken         one class per fault the validator finds (testplug_broken.h)
+//   analysis       processors with a known answer for the analyzer (testplug_known.h)
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,7 +20,9 @@
 #include "plugin/fault.h"
 #include "plugin/startup.h"
 #include "product/product.h"
+#include "testplug_broken.h"
 #include "testplug_editor.h"
+#include "testplug_known.h"
 #include "testplug_level.h"
 #include "testplug_processors.h"
 
@@ -29,7 +33,7 @@ using corvex::plugin::Info;
 using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
-enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level, Programs };
+enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level, Programs, Cubic, Lowpass };
 
 class TestClass final : public Plugin {
  public:
@@ -43,6 +47,8 @@ class TestClass final : public Plugin {
       case Create::Idle: return newIdleProcessor();
       case Create::Level: return newLevelProcessor();
       case Create::Programs: return newProgramProcessor();
+      case Create::Cubic: return newCubicProcessor();
+      case Create::Lowpass: return newLowpassProcessor();
       case Create::Plain: break;
     }
     return newPlainProcessor();
@@ -57,6 +63,18 @@ class TestClass final : public Plugin {
 std::shared_ptr<Plugin> testClass(const char* id, std::string name, Create mode = Create::Plain) {
   return std::make_shared<TestClass>(std::string("org.corvex.testplug.") + id, std::move(name), mode);
 }
+
+class BrokenClass final : public Plugin {
+ public:
+  BrokenClass(const char* id, const char* name, BrokenKind kind)
+      : id_(std::string("org.corvex.testplug.broken-") + id), name_(name), kind_(kind) {}
+  std::unique_ptr<Processor> CreateProcessor() override { return newBrokenProcessor(kind_); }
+  Info GetInfo() override { return Info{id_, name_, "0.0.1", "Corvex Tests", "Fx"}; }
+
+ private:
+  std::string id_, name_;
+  BrokenKind kind_;
+};
 
 class EditorClass final : public Plugin {
  public:
@@ -102,6 +120,21 @@ corvex::product::Product chooseProduct(const char* scenario) {
         std::make_shared<EditorClass>("editor-zero", "Testplug Zero Editor", EditorKind::kZero),
         std::make_shared<EditorClass>("editor-none", "Testplug No Editor", EditorKind::kNone),
     };
+  } else if (std::strcmp(scenario, "broken") == 0) {
+    p.FactoryInfo = {"Corvex Tests", "", ""};
+    p.Plugins = {
+        std::make_shared<BrokenClass>("allocates", "Broken Allocates", BrokenKind::kAllocates),
+        std::make_shared<BrokenClass>("locks", "Broken Locks", BrokenKind::kLocks),
+        std::make_shared<BrokenClass>("nan-88k", "Broken NaN At 88.2 kHz", BrokenKind::kNanAt88k),
+        std::make_shared<BrokenClass>("state", "Broken State Ignores Gain", BrokenKind::kStateIgnoresGain),
+        std::make_shared<BrokenClass>("text", "Broken Text Does Not Read Back", BrokenKind::kTextDoesNotReadBack),
+        std::make_shared<BrokenClass>("block", "Broken Block Size Dependent", BrokenKind::kBlockSizeDependent),
+        std::make_shared<BrokenClass>("crash-96k", "Broken Crashes At 96 kHz", BrokenKind::kCrashesAt96k),
+    };
+  } else if (std::strcmp(scenario, "analysis") == 0) {
+    p.FactoryInfo = {"Corvex Tests", "", ""};
+    p.Plugins = {testClass("cubic", "Testplug Cubic", Create::Cubic),
+                 testClass("lowpass", "Testplug Lowpass", Create::Lowpass)};
   } else if (std::strcmp(scenario, "fail-register") == 0) {
     p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};
   }

@@ -25,5 +25,7 @@ extern const Command kInfoCommand;
 extern const Command kRenderCommand;
 extern const Command kStateCommand;
 extern const Command kSignalCommand;
+extern const Command kValidateCommand;
+extern const Command kAnalyzeCommand;
 
 }  // namespace corvex::cli

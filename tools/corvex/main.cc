@@ -16,6 +16,8 @@ const Command* const kCommands[] = {
     &kRenderCommand,
     &kStateCommand,
     &kSignalCommand,
+    &kValidateCommand,
+    &kAnalyzeCommand,
 };
 
 void printUsage(std::FILE* f) {

@@ -125,7 +125,7 @@ Error Session::Start(double sampleRate, int32_t maxBlockSize) {
     return err;
   }
   ::vst3::ProcessSetup setup{};
-  setup.processMode = ::vst3::kOffline;
+  setup.processMode = processMode_;
   setup.symbolicSampleSize = ::vst3::kSample32;
   setup.maxSamplesPerBlock = maxBlockSize;
   setup.sampleRate = sampleRate;

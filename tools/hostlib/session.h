@@ -57,6 +57,8 @@ class Session {
   Error SetState(const std::vector<uint8_t>& blob);
   Error GetState(std::vector<uint8_t>* blob);
 
+  // The processMode setupProcessing announces (kOffline unless set before Start).
+  void UseProcessMode(int32_t mode) { processMode_ = mode; }
   Error Start(double sampleRate, int32_t maxBlockSize);
   Error Process(::vst3::ProcessData* data);
   Error Stop();
@@ -82,6 +84,7 @@ class Session {
   bool connected_ = false;
   bool active_ = false;
   bool processing_ = false;
+  int32_t processMode_ = ::vst3::kOffline;
   std::vector<int32_t> channels_[2];
   std::vector<ParameterReport> parameters_;
 };

@@ -1,0 +1,98 @@
+#include "testplug_broken.h"
+
+#include <csignal>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <string>
+
+#include "base/decimal.h"
+#include "framework/bus/configuration.h"
+#include "framework/param/builder.h"
+#include "framework/param/registry.h"
+#include "framework/plugin/capabilities.h"
+#include "framework/process/context.h"
+
+namespace testplug {
+namespace {
+
+using corvex::Error;
+
+class BrokenProcessor final : public corvex::plugin::Processor, public corvex::plugin::AutomationParameterProcessor {
+ public:
+  explicit BrokenProcessor(BrokenKind kind) : kind_(kind), buses_(corvex::bus::Stereo()) {
+    auto gain = corvex::param::New(0, "Gain").Range(0, 1).Default(0.5);
+    if (kind == BrokenKind::kTextDoesNotReadBack) {
+      gain.Formatter([](double plain) { return std::to_string(static_cast<int>(std::lround(plain * 100))); },
+                     [](std::string_view text) -> std::pair<double, Error> {
+                       const auto v = corvex::ParseDecimal(text);
+                       if (!v) return {0, Error::New("not a number")};
+                       return {*v, Error()};  // the fault: percent shown, fraction read
+                     });
+    }
+    registry_.Add(gain.Build());
+  }
+
+  corvex::bus::Configuration* GetBuses() override { return buses_.get(); }
+  int32_t GetLatencySamples() override { return 0; }
+  corvex::param::Registry* GetParameters() override { return &registry_; }
+  int32_t GetTailSamples() override { return 0; }
+  Error Initialize(double rate, int32_t) override {
+    rate_ = rate;
+    follower_ = 1;
+    return Error();
+  }
+  Error SetActive(bool) override { return Error(); }
+
+  void AutomationParameterChanged(uint32_t, double normalized) override { heardGain_ = normalized; }
+
+  void ProcessAudio(corvex::process::Context& ctx) override {
+    const size_t n = static_cast<size_t>(ctx.NumSamples());
+    double gain = registry_.Get(0)->GetPlain();
+    switch (kind_) {
+      case BrokenKind::kAllocates: scratch_.reset(new float[n + 1]); break;
+      case BrokenKind::kLocks: {
+        std::lock_guard<std::mutex> hold(mutex_);
+        ++locked_;
+        break;
+      }
+      case BrokenKind::kNanAt88k:
+        if (rate_ == 88200) gain = std::numeric_limits<double>::quiet_NaN();
+        break;
+      case BrokenKind::kStateIgnoresGain: gain = heardGain_; break;
+      case BrokenKind::kBlockSizeDependent: gain *= follower_; break;
+      case BrokenKind::kCrashesAt96k:
+        if (rate_ == 96000) std::raise(SIGSEGV);
+        break;
+      case BrokenKind::kTextDoesNotReadBack: break;
+    }
+    double energy = 0;
+    for (size_t c = 0; c < ctx.Output.size(); ++c) {
+      for (size_t i = 0; i < n; ++i) {
+        const float x = c < ctx.Input.size() ? ctx.Input[c][i] : 0.0f;
+        energy += static_cast<double>(x) * x;
+        ctx.Output[c][i] = static_cast<float>(x * gain);
+      }
+    }
+    if (kind_ == BrokenKind::kBlockSizeDependent && n > 0) follower_ = 1 / (1 + std::sqrt(energy / static_cast<double>(n)));
+  }
+
+ private:
+  BrokenKind kind_;
+  std::unique_ptr<corvex::bus::Configuration> buses_;
+  corvex::param::Registry registry_;
+  double rate_ = 0;
+  double heardGain_ = 0.5;
+  double follower_ = 1;
+  std::unique_ptr<float[]> scratch_;
+  std::mutex mutex_;
+  int locked_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<corvex::plugin::Processor> newBrokenProcessor(BrokenKind kind) {
+  return std::make_unique<BrokenProcessor>(kind);
+}
+
+}  // namespace testplug

@@ -1,0 +1,26 @@
+// Deliberately broken processors of the test bundle, one fault each, for
+// the validator's tests (scenario "broken"). Each is stereo in and out,
+// output = input x Gain, with parameter 0 "Gain" (plain 0 to 1, default
+// 0.5), apart from its fault:
+//   kAllocates           allocates in every ProcessAudio call
+//   kLocks               takes a std::mutex in every ProcessAudio call
+//   kNanAt88k            outputs NaN at 88.2 kHz only
+//   kStateIgnoresGain    plays the gain it last received by automation, so
+//                        a loaded state sets the parameter but not the sound
+//   kTextDoesNotReadBack shows the gain in percent but reads text as 0 to 1
+//   kBlockSizeDependent  follows the input level once per block
+//   kCrashesAt96k        raises SIGSEGV in ProcessAudio at 96 kHz only
+#pragma once
+
+#include <memory>
+
+#include "framework/plugin/processor.h"
+
+namespace testplug {
+
+enum class BrokenKind { kAllocates, kLocks, kNanAt88k, kStateIgnoresGain, kTextDoesNotReadBack, kBlockSizeDependent,
+                        kCrashesAt96k };
+
+std::unique_ptr<corvex::plugin::Processor> newBrokenProcessor(BrokenKind kind);
+
+}  // namespace testplug

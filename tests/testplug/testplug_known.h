@@ -1,0 +1,19 @@
+// Test processors with a known answer, for the analyzer's tests (scenario
+// "analysis"). Both are stereo in and out and process each channel alike.
+//   cubic    y = x - x^3 / 3: a pure third harmonic (a sine of peak A gives
+//            the fundamental A - A^3/4 and the third harmonic A^3/12)
+//   lowpass  a one-pole lowpass y[n] = (1 - a) x[n] + a y[n-1] with
+//            a = exp(-2 pi fc / rate); parameter 0 "Cutoff", plain 100 to
+//            10000 Hz, default 1000 Hz
+#pragma once
+
+#include <memory>
+
+#include "framework/plugin/processor.h"
+
+namespace testplug {
+
+std::unique_ptr<corvex::plugin::Processor> newCubicProcessor();
+std::unique_ptr<corvex::plugin::Processor> newLowpassProcessor();
+
+}  // namespace testplug

@@ -1,0 +1,67 @@
+// What corvex analyze measures on one class, as an engineer measures a
+// saturator: harmonics and THD+N of coherent sines, the static transfer
+// curve, the small-signal response (from a small impulse), that response
+// across each continuous parameter's range, aliasing of a high sine, and
+// latency. The instance runs through the validator's host sequence
+// (validate_run.h); the FFT is KISS FFT's header-only template in double.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "corvex/validate_checks.h"
+
+namespace corvex::cli::analysis {
+
+inline constexpr double kRate = 48000;
+inline constexpr int64_t kFftSize = 65536;
+inline constexpr int kHighestHarmonic = 9;
+
+struct Harmonics {
+  double frequency = 0;  // on an FFT bin, near the one asked for
+  double levelDbfs = 0;  // input peak
+  std::vector<double> dbc;  // harmonics 2 to kHighestHarmonic, dB below the fundamental
+  double gainDb = 0;     // fundamental out over in
+  double thdDb = 0, thdnDb = 0;
+};
+
+struct ResponsePoint {
+  double frequency = 0;
+  double magnitudeDb = 0;
+  double phaseDegrees = 0;  // latency removed
+};
+
+struct Sweep {
+  std::string parameter;
+  std::vector<std::string> settings;  // the value texts
+  std::vector<std::vector<ResponsePoint>> curves;
+};
+
+struct Aliasing {
+  double frequency = 0, levelDbfs = 0;
+  double aliasedDbc = 0;  // all harmonics above Nyquist, folded back
+  double worstDbc = 0, worstFrequency = 0;  // the largest folded product
+  std::vector<double> spectrumFrequency, spectrumDbc;
+};
+
+struct Result {
+  std::string className;
+  uint32_t reportedLatency = 0;
+  int64_t measuredLatency = 0;  // the impulse response's peak
+  std::vector<Harmonics> harmonics;  // levels x frequencies
+  std::vector<double> transferIn, transferOut;  // one period of a 50 Hz full-scale sine
+  std::vector<ResponsePoint> response;  // log-spaced, 20 Hz to 20 kHz
+  std::vector<Sweep> sweeps;
+  Aliasing aliasing;
+  std::vector<double> impulse;  // the first samples after the latency, per unit impulse
+};
+
+// The frequencies the harmonics are measured at, and the input levels.
+const std::vector<double>& HarmonicFrequencies();
+const std::vector<double>& HarmonicLevels();
+
+Error Analyze(const validate::Target& t, Result* out);
+
+}  // namespace corvex::cli::analysis

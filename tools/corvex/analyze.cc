@@ -1,0 +1,259 @@
+// corvex analyze BUNDLE [--class NAME|INDEX] [--out DIR]: measurements of a
+// saturator (analysis.h) as figures and a short summary.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "corvex/analysis.h"
+#include "corvex/class_choice.h"
+#include "corvex/command.h"
+#include "corvex/figure.h"
+#include "corvex/json.h"
+#include "hostlib/bundle.h"
+#include "hostlib/factory.h"
+
+namespace corvex::cli {
+namespace {
+
+using analysis::Result;
+
+constexpr char kUsage[] =
+    "usage: corvex analyze BUNDLE [--class NAME|INDEX] [--out DIR]\n"
+    "\n"
+    "Measures one class of the VST 3 bundle BUNDLE as a saturator, at 48 kHz on\n"
+    "its first output channel: harmonics 2 to 9, THD and THD+N of sines at 100 Hz,\n"
+    "1 kHz and 5 kHz and -24, -12, -6 and 0 dBFS (coherent 65536-point FFTs after\n"
+    "16384 samples to settle); the static transfer curve (one period of a 50 Hz\n"
+    "full-scale sine); the small-signal response, magnitude and phase, from a\n"
+    "-60 dBFS impulse, and that response at five settings of every continuous\n"
+    "parameter (a DC filter's or a damping control's effect, for example);\n"
+    "aliasing of a 15 kHz sine at -6 dBFS; latency, reported and measured; the\n"
+    "impulse response.\n"
+    "\n"
+    "DIR (default \"analysis\") receives summary.txt, summary.json and the figures\n"
+    "as SVG (harmonics, thd, transfer, response, phase, aliasing, impulse and one\n"
+    "sweep-N per parameter), each also as PNG when corvex was built with cairo.\n"
+    "\n"
+    "  --class NAME|INDEX  the class (default: the first audio module class)\n"
+    "  --out DIR           where the files go (created if missing)\n"
+    "  --help              print this text\n";
+
+int usageError(std::FILE* err, const std::string& problem) {
+  std::fprintf(err, "corvex analyze: %s\n\n%s", problem.c_str(), kUsage);
+  return kExitUsage;
+}
+
+std::string fixed(double v, int digits = 2) {
+  return digits == 0 ? Sprintf("%.0f", v) : digits == 1 ? Sprintf("%.1f", v) : digits == 2 ? Sprintf("%.2f", v) : Sprintf("%.3f", v);
+}
+
+Error writeText(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+  f.close();
+  if (!f) return Errorf("cannot write %q", path);
+  return Error();
+}
+
+std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
+  std::vector<std::pair<std::string, Figure>> out;
+  const std::string who = r.className;
+  {
+    Figure f{"Harmonics at 1 kHz: " + who, "harmonic", "dB below the fundamental", false, 1.5, 9.5, -160, 0, {}};
+    for (const auto& h : r.harmonics) {
+      if (std::fabs(h.frequency - 1000) > 10) continue;
+      Series s{Sprintf("%v dBFS", h.levelDbfs), {}, {}, false};
+      for (size_t k = 0; k < h.dbc.size(); ++k) {
+        s.x.push_back(static_cast<double>(k + 2));
+        s.y.push_back(h.dbc[k]);
+      }
+      f.series.push_back(s);
+    }
+    out.emplace_back("harmonics", f);
+  }
+  {
+    Figure f{"THD+N: " + who, "input level (dBFS)", "THD+N (dB)", false, -24, 0, -160, 0, {}};
+    for (double freq : analysis::HarmonicFrequencies()) {
+      Series s;
+      for (const auto& h : r.harmonics) {
+        if (std::fabs(h.frequency - freq) > freq * 0.01) continue;
+        s.name = Sprintf("%v Hz", std::round(h.frequency));
+        s.x.push_back(h.levelDbfs);
+        s.y.push_back(h.thdnDb);
+      }
+      f.series.push_back(s);
+    }
+    out.emplace_back("thd", f);
+  }
+  {
+    Figure f{"Transfer curve (50 Hz, 0 dBFS): " + who, "input", "output", false, -1, 1, -1.25, 1.25, {}};
+    f.series.push_back(Series{"output", r.transferIn, r.transferOut, false});
+    out.emplace_back("transfer", f);
+  }
+  auto magnitude = [&](const std::vector<analysis::ResponsePoint>& pts, const std::string& name) {
+    Series s{name, {}, {}, false};
+    for (const auto& p : pts) {
+      s.x.push_back(p.frequency);
+      s.y.push_back(p.magnitudeDb);
+    }
+    return s;
+  };
+  {
+    Figure f{"Small-signal response: " + who, "frequency (Hz)", "magnitude (dB)", true, 20, 20000, -24, 6, {}};
+    f.series.push_back(magnitude(r.response, "-60 dBFS impulse"));
+    out.emplace_back("response", f);
+    Figure ph{"Small-signal phase: " + who, "frequency (Hz)", "phase (degrees)", true, 20, 20000, -180, 180, {}};
+    Series s{"latency removed", {}, {}, false};
+    for (const auto& p : r.response) {
+      s.x.push_back(p.frequency);
+      s.y.push_back(p.phaseDegrees);
+    }
+    ph.series.push_back(s);
+    out.emplace_back("phase", ph);
+  }
+  for (size_t i = 0; i < r.sweeps.size(); ++i) {
+    const auto& sw = r.sweeps[i];
+    Figure f{sw.parameter + " across its range: " + who, "frequency (Hz)", "magnitude (dB)", true, 20, 20000, -24, 6, {}};
+    for (size_t k = 0; k < sw.curves.size(); ++k) f.series.push_back(magnitude(sw.curves[k], sw.settings[k]));
+    out.emplace_back(Sprintf("sweep-%d", i + 1), f);
+  }
+  {
+    const auto& a = r.aliasing;
+    Figure f{Sprintf("Spectrum of %v kHz at %v dBFS: %s", std::round(a.frequency / 100) / 10, a.levelDbfs, who),
+             "frequency (Hz)", "dB re the fundamental", false, 0, analysis::kRate / 2, -180, 10, {}};
+    f.series.push_back(Series{"peaks", a.spectrumFrequency, a.spectrumDbc, false});
+    out.emplace_back("aliasing", f);
+  }
+  {
+    Figure f{"Impulse response (latency removed): " + who, "sample", "output per unit input", false, 0, 256, -0.5, 1.25, {}};
+    Series s{"-60 dBFS impulse", {}, r.impulse, false};
+    for (size_t i = 0; i < r.impulse.size(); ++i) s.x.push_back(static_cast<double>(i));
+    f.series.push_back(s);
+    out.emplace_back("impulse", f);
+  }
+  return out;
+}
+
+std::string summaryText(const Result& r) {
+  std::string s = Sprintf("%s at %v Hz\n\nLatency: %d samples reported, impulse peak at sample %d\n\n", r.className,
+                          analysis::kRate, r.reportedLatency, r.measuredLatency);
+  s += "Harmonics (dB below the fundamental), THD and THD+N (dB)\n";
+  s += "  frequency  level    gain   H2       H3       H4       H5       THD      THD+N\n";
+  for (const auto& h : r.harmonics) {
+    s += Sprintf("  %s  %s  %s", fixed(h.frequency, 1), fixed(h.levelDbfs, 0), fixed(h.gainDb));
+    for (size_t k = 0; k < 4; ++k) s += "  " + fixed(h.dbc[k]);
+    s += Sprintf("  %s  %s\n", fixed(h.thdDb), fixed(h.thdnDb));
+  }
+  s += "\nSmall-signal response\n";
+  for (double f : {20.0, 100.0, 1000.0, 10000.0, 20000.0}) {
+    const analysis::ResponsePoint* best = &r.response.front();
+    for (const auto& p : r.response) {
+      if (std::fabs(p.frequency - f) < std::fabs(best->frequency - f)) best = &p;
+    }
+    s += Sprintf("  %s Hz  %s dB  %s degrees\n", fixed(best->frequency, 1), fixed(best->magnitudeDb, 3),
+                 fixed(best->phaseDegrees, 2));
+  }
+  s += Sprintf("\nAliasing of %s Hz at %v dBFS: %s dB in all, the largest product %s dB at %s Hz\n",
+               fixed(r.aliasing.frequency, 1), r.aliasing.levelDbfs, fixed(r.aliasing.aliasedDbc),
+               fixed(r.aliasing.worstDbc), fixed(r.aliasing.worstFrequency, 1));
+  for (const auto& sw : r.sweeps) s += Sprintf("Swept: %s (%s)\n", sw.parameter, JsonQuote(sw.settings.front()) + " to " + JsonQuote(sw.settings.back()));
+  return s;
+}
+
+std::string number(double v) { return std::isfinite(v) ? Sprintf("%v", v) : "null"; }
+
+std::string summaryJson(const Result& r) {
+  std::string s = Sprintf("{\n  \"class\": %s,\n  \"rate\": %v,\n  \"latency\": {\"reported\": %d, \"measured\": %d},\n",
+                          JsonQuote(r.className), analysis::kRate, r.reportedLatency, r.measuredLatency);
+  s += "  \"harmonics\": [";
+  for (size_t i = 0; i < r.harmonics.size(); ++i) {
+    const auto& h = r.harmonics[i];
+    s += Sprintf("%s\n    {\"frequency\": %s, \"level\": %s, \"gain\": %s, \"thd\": %s, \"thdn\": %s, \"dbc\": [",
+                 i ? "," : "", number(h.frequency), number(h.levelDbfs), number(h.gainDb), number(h.thdDb),
+                 number(h.thdnDb));
+    for (size_t k = 0; k < h.dbc.size(); ++k) s += (k ? ", " : "") + number(h.dbc[k]);
+    s += "]}";
+  }
+  s += "\n  ],\n  \"response\": [";
+  for (size_t i = 0; i < r.response.size(); ++i) {
+    const auto& p = r.response[i];
+    s += Sprintf("%s\n    {\"frequency\": %s, \"magnitude\": %s, \"phase\": %s}", i ? "," : "", number(p.frequency),
+                 number(p.magnitudeDb), number(p.phaseDegrees));
+  }
+  const auto& a = r.aliasing;
+  s += Sprintf("\n  ],\n  \"aliasing\": {\"frequency\": %s, \"level\": %s, \"aliased\": %s, \"worst\": %s, "
+               "\"worstFrequency\": %s},\n  \"sweeps\": [",
+               number(a.frequency), number(a.levelDbfs), number(a.aliasedDbc), number(a.worstDbc), number(a.worstFrequency));
+  for (size_t i = 0; i < r.sweeps.size(); ++i) {
+    s += Sprintf("%s%s", i ? ", " : "", JsonQuote(r.sweeps[i].parameter));
+  }
+  return s + "]\n}\n";
+}
+
+int runAnalyze(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  std::string bundlePath, className, dir = "analysis";
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, out);
+      return kExitOk;
+    } else if (a == "--class" || a == "--out") {
+      if (i + 1 >= args.size()) return usageError(err, Sprintf("%s needs a value", a));
+      (a == "--class" ? className : dir) = args[++i];
+    } else if (!a.empty() && a[0] == '-') {
+      return usageError(err, Sprintf("unknown option %q", a));
+    } else if (bundlePath.empty()) {
+      bundlePath = a;
+    } else {
+      return usageError(err, Sprintf("unexpected argument %q", a));
+    }
+  }
+  if (bundlePath.empty()) return usageError(err, "expected BUNDLE");
+  auto fail = [&](const Error& e) {
+    std::fprintf(err, "corvex analyze: %s\n", e.Message().c_str());
+    return kExitFailure;
+  };
+  std::unique_ptr<hostlib::Bundle> bundle;
+  if (Error e = hostlib::Bundle::Open(bundlePath, &bundle)) return fail(e);
+  std::vector<hostlib::ClassInfo> classes;
+  if (Error e = hostlib::GetClasses(bundle->factory(), &classes)) return fail(e);
+  size_t index = 0;
+  if (Error e = ChooseClass(classes, className, &index)) return fail(e);
+  Result r;
+  const validate::Target t{bundle->factory(), classes[index], validate::Level::kStandard};
+  if (Error e = analysis::Analyze(t, &r)) return fail(Errorf("class %q: %w", classes[index].name, e));
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    return fail(Errorf("cannot create %q: %s", dir, std::strerror(errno)));
+  }
+  const std::string text = summaryText(r);
+  if (Error e = writeText(dir + "/summary.txt", text)) return fail(e);
+  if (Error e = writeText(dir + "/summary.json", summaryJson(r))) return fail(e);
+  Error written;
+  for (const auto& [name, figure] : figures(r)) {
+    if ((written = WriteSvg(figure, dir + "/" + name + ".svg"))) break;
+    if (CanWritePng() && (written = WritePng(figure, dir + "/" + name + ".png"))) break;
+  }
+  FinishPng();
+  if (written) return fail(written);
+  std::fputs(text.c_str(), out);
+  std::fprintf(out, "\nwrote %s\n", Quote(dir).c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+const Command kAnalyzeCommand = {
+    "analyze",
+    "measure a saturator: harmonics, THD+N, transfer curve, response, aliasing",
+    kUsage,
+    runAnalyze,
+};
+
+}  // namespace corvex::cli

@@ -1,0 +1,50 @@
+// Allocation and lock calls made while a thread is marked as inside a
+// plug-in's process call. The counting functions are called by the corvex
+// executable's own malloc family and pthread mutex/rwlock functions
+// (audio_thread_interpose.cc), which stand in front of the C library's for
+// the whole process, the loaded modules included. Other programs linking
+// this library (the unit tests) have no such functions: Installed() is false
+// there and nothing is counted.
+//
+// Invisible: locks built on raw futexes or spinning, allocation through mmap
+// or sbrk directly, and anything a plug-in does on threads of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvex::cli::watch {
+
+struct Counts {
+  uint64_t allocations = 0;
+  uint64_t locks = 0;        // mutexes and exclusive (write) locks
+  uint64_t sharedLocks = 0;  // read locks: they wait only while a writer holds the lock
+  const char* firstAllocation = nullptr;  // the name of the first call seen
+  const char* firstLock = nullptr;
+  const void* firstAllocationCaller = nullptr;  // the return address of that call
+  const void* firstLockCaller = nullptr;
+  const char* firstSharedLock = nullptr;
+  const void* firstSharedLockCaller = nullptr;
+};
+
+// True when the executable's interposing functions are in front.
+bool Installed();
+
+// Marks the calling thread while it is inside a watched call. [any thread]
+void Enter();
+void Leave();
+
+// What was counted since the last Reset, over all threads.
+Counts Read();
+void Reset();
+
+// Called by the interposing functions. Async-signal-safe and allocation-free.
+void NoteAllocation(const char* name, const void* caller);
+void NoteLock(const char* name, const void* caller, bool shared);
+void MarkInstalled();
+
+// "in libfoo.so (foo::Bar())", or "in Coilwarm.so+0x1a2b3" for a hidden
+// symbol (addr2line reads it), for a caller address; empty when unknown. Not for use inside a watched call.
+std::string DescribeCaller(const void* caller);
+
+}  // namespace corvex::cli::watch

@@ -1,0 +1,18 @@
+// Runs a group of checks in a child process, so a plug-in that crashes or
+// hangs in one group costs that group alone: its findings come back through
+// a pipe; a crash or a timeout becomes one FAIL for the group.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "corvex/validate_checks.h"
+
+namespace corvex::cli::validate {
+
+// Longer than any group takes on a working plug-in at --level thorough.
+inline constexpr int kGroupTimeoutSeconds = 120;
+
+void Isolated(const std::string& group, int timeoutSeconds, const std::function<void(Report*)>& body, Report* r);
+
+}  // namespace corvex::cli::validate

@@ -1,0 +1,66 @@
+// How the validator drives one instance: a fresh session, a test signal in
+// blocks of chosen sizes, automation at exact samples, and the output with
+// what it held (non-finite and subnormal samples) and what the process
+// calls did (allocations and locks, when the watch is installed).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/error.h"
+#include "corvex/audio_thread_watch.h"
+#include "corvex/validate_checks.h"
+#include "hostlib/session.h"
+
+namespace corvex::cli::validate {
+
+using Channels = std::vector<std::vector<float>>;
+
+struct Change {
+  int64_t sample = 0;
+  uint32_t id = 0;
+  double value = 0;
+};
+
+struct RunPlan {
+  double rate = 48000;
+  int32_t maxBlock = 4096;
+  std::vector<int32_t> blocks = {512};  // repeated in turn; 0 is a flush of no samples
+  std::vector<Change> changes;          // in time order
+  std::vector<uint8_t> state;           // loaded before start when not empty
+  bool keepState = false;               // getState after the run into RunResult::state
+  int passes = 1;                       // more: setActive(false), setActive(true) and the input again
+};
+
+struct RunResult {
+  Channels out;               // every channel of the main output bus, the passes one after another
+  int64_t nonFinite = 0;      // over all output buses
+  int64_t firstNonFinite = -1;
+  int64_t subnormal = 0;
+  int64_t calls = 0;
+  watch::Counts first;        // the first process call
+  watch::Counts later;        // every later one
+  std::vector<uint8_t> state;
+};
+
+// A deterministic test signal for `channels` channels: a rising tone under
+// low noise, peaking near -6 dBFS.
+Channels TestSignal(int channels, int64_t frames, double rate);
+Channels Constant(int channels, int64_t frames, float value);
+
+// The main input bus's channel count, 0 without one.
+int InputChannels(const hostlib::Session& s);
+
+Error OpenSession(const Target& t, std::unique_ptr<hostlib::Session>* out);
+
+// Runs `in` (all of its frames) through a fresh instance.
+Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* out);
+
+// The largest difference between two outputs (infinity when their sizes
+// differ), and where it is.
+double MaxDifference(const Channels& a, const Channels& b, int64_t* at = nullptr);
+
+std::string Describe(double difference);  // "1.2e-05 (-98.4 dB)"
+
+}  // namespace corvex::cli::validate
