@@ -27,7 +27,9 @@ if(CORVEX_MARCH)
 endif()
 
 if(CORVEX_SANITIZE)
-  add_compile_options(-fsanitize=${CORVEX_SANITIZE} -fno-omit-frame-pointer -g)
+  # Line tables are all a sanitizer report needs, and much cheaper to build
+  # than full debug information.
+  add_compile_options(-fsanitize=${CORVEX_SANITIZE} -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=${CORVEX_SANITIZE})
   if(CORVEX_SANITIZE MATCHES "address|undefined")
     add_compile_options(-fno-sanitize-recover=all)
