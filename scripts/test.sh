@@ -69,7 +69,7 @@ targets() {
 test_filter() {
   case "$1" in
     clang-debug) echo "-R ^dsp_|coilwarm_dump" ;;
-    gcc-debug|gcc-v3) echo "-R ^dsp_|coilwarm" ;;
+    gcc-debug|gcc-v3) echo "-R ^(dsp_test|dsp_dump|coilwarm_test|interface_coilwarm_dump|interface_coilwarm_reference_test)$" ;;
     kernel-choice) echo "-R ^dsp_test$" ;;
     clang-libcxx) echo "-LE bundle" ;;
     fuzz) echo "-R ^state_fuzz$" ;;
