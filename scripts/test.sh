@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite, as CI runs it:
-#   gcc Release (with benchmarks built), gcc Debug and clang Debug (DSP and
-#   effect only), clang Release, gcc Release with -march=x86-64-v3 (DSP and
-#   effect only), AddressSanitizer+
+#   gcc Release (with benchmarks built), gcc Debug, clang Release and Debug,
+#   and gcc Release with -march=x86-64-v3 (these four the DSP and effect only,
+#   for the bit-identity checks), AddressSanitizer+
 #   UndefinedBehaviorSanitizer, ThreadSanitizer, clang with libc++ (the C++
 #   library of macOS; everything built, the tests that load no bundle run),
 #   a DSP-only build configured for another processor than the compiler
@@ -51,16 +51,17 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 mkdir -p build
 # What each build makes and runs: everything, except the clang Debug build,
 # which exists for the bit-identity check alone (DSP blocks and the effect's
-# renders), the gcc Debug and x86-64-v3 builds (the DSP and effect tests and
-# the renders; x86-64-v3 also the module the FMA check reads; the code has no
-# run-time assertions, so a Debug run of the rest would repeat Release), the
-# kernel-choice build (the DSP tests), the libc++ build,
+# renders), the gcc Debug, clang Release and x86-64-v3 builds (the DSP and
+# effect tests and the renders; x86-64-v3 also the module the FMA check
+# reads; the code has no run-time assertions, so a Debug run of the rest
+# would repeat Release, and the libc++ build compiles everything with clang
+# and runs its tests), the kernel-choice build (the DSP tests), the libc++ build,
 # which builds everything but runs no test that loads a bundle (label
 # "bundle"), and the fuzz build, which makes and runs the state fuzzer alone.
 targets() {
   case "$1" in
     clang-debug) echo "--target dsp_test dsp_dump interface_coilwarm_dump" ;;
-    gcc-debug|gcc-v3) echo "--target dsp_test dsp_dump coilwarm_test interface_coilwarm_dump interface_coilwarm_reference_test" ;;
+    gcc-debug|gcc-v3|clang-release) echo "--target dsp_test dsp_dump coilwarm_test interface_coilwarm_dump interface_coilwarm_reference_test" ;;
     kernel-choice) echo "--target dsp_test" ;;
     fuzz) echo "--target state_fuzzer" ;;
     *) echo "" ;;
@@ -69,7 +70,7 @@ targets() {
 test_filter() {
   case "$1" in
     clang-debug) echo "-R ^dsp_|coilwarm_dump" ;;
-    gcc-debug|gcc-v3) echo "-R ^(dsp_test|dsp_dump|coilwarm_test|interface_coilwarm_dump|interface_coilwarm_reference_test)$" ;;
+    gcc-debug|gcc-v3|clang-release) echo "-R ^(dsp_test|dsp_dump|coilwarm_test|interface_coilwarm_dump|interface_coilwarm_reference_test)$" ;;
     kernel-choice) echo "-R ^dsp_test$" ;;
     clang-libcxx) echo "-LE bundle" ;;
     fuzz) echo "-R ^state_fuzz$" ;;
