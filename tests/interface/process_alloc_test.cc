@@ -32,7 +32,12 @@ TEST(AudioThread, NoAllocationNoFreeNoLockFromTheFirstBlock) {
     const char* bundle;
     const char* className;
     int programParameter;  // automated as well; -1 when the class has none
-  } cases[] = {{TESTPLUG_BUNDLE, "Testplug Scripted", -1}, {COILWARM_BUNDLE, "Coilwarm (Retained x64)", 2}};
+  } cases[] = {{TESTPLUG_BUNDLE, "Testplug Scripted", -1},
+               // One edition per engine mode; ID 1 is the Oct 2011 editions'
+               // program parameter and is automated below anyway.
+               {COILWARM_BUNDLE, "Coilwarm (Oct 2011 x86)", -1},
+               {COILWARM_BUNDLE, "Coilwarm (Retained x64)", 2},
+               {COILWARM_BUNDLE, "Coilwarm (Isolating Transformer)", 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.className);
     BundleFixture bundle(c.bundle);
