@@ -9,7 +9,9 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 fifo=$(mktemp -u /tmp/corvex-xvfb-XXXXXX)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+# -noreset: the server would otherwise reset when the last client leaves,
+# and a test connecting in that moment would be refused.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$fifo"' EXIT
 display=""
