@@ -77,21 +77,22 @@ const void* extensionData(const char* uri) {
 }
 
 const std::vector<entry>& table() {
-  // Built once after start-up; the URI strings never move afterwards.
-  static const std::vector<entry>* t = [] {
-    auto* made = new std::vector<entry>();
+  // Built once after start-up and freed when the module is unloaded; the
+  // URI strings never move in between.
+  static const std::vector<entry> t = [] {
+    std::vector<entry> made;
     const plugin::factoryClasses* classes = plugin::loadClassTable();
     const size_t n = classes ? classes->size() : 0;
-    made->resize(n);
+    made.resize(n);
     for (size_t i = 0; i < n; ++i) {
-      (*made)[i].uri = pluginURI(i);
-      (*made)[i].descriptor = LV2_Descriptor{nullptr, instantiate, connectPort, activate, run, deactivate, cleanup,
-                                             extensionData};
+      made[i].uri = pluginURI(i);
+      made[i].descriptor = LV2_Descriptor{nullptr, instantiate, connectPort, activate, run, deactivate, cleanup,
+                                          extensionData};
     }
-    for (entry& e : *made) e.descriptor.URI = e.uri.c_str();
+    for (entry& e : made) e.descriptor.URI = e.uri.c_str();
     return made;
   }();
-  return *t;
+  return t;
 }
 
 }  // namespace
