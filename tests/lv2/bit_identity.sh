@@ -18,12 +18,33 @@ slugs=(oct-2011-x86 oct-2011-x64 retained-x86 retained-x64 isolating)
 mkdir -p "$work"
 failed=0 passed=0
 
+# The sample data of two WAV files, byte for byte (the headers differ: the
+# PEAK chunk carries the time of writing). Prints the first differing sample.
+same_samples() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+def samples(path):
+    b = open(path, 'rb').read()
+    i = 12
+    while i + 8 <= len(b):
+        tag, size = b[i:i + 4], struct.unpack('<I', b[i + 4:i + 8])[0]
+        if tag == b'data':
+            return b[i + 8:i + 8 + size]
+        i += 8 + size + (size & 1)
+    sys.exit('no data chunk in ' + path)
+a, b = samples(sys.argv[1]), samples(sys.argv[2])
+if a != b:
+    n = next((k for k in range(0, min(len(a), len(b)), 4) if a[k:k + 4] != b[k:k + 4]), min(len(a), len(b)))
+    print('  %d and %d bytes of samples; the first difference at sample %d' % (len(a), len(b), n // 4))
+    sys.exit(1)
+PY
+}
+
 check() {  # name lv2-out vst3-out
-  if cmp -s "$2" "$3"; then
+  if same_samples "$2" "$3"; then
     passed=$((passed + 1))
   else
     echo "FAIL $1: the LV2 and VST 3 renders differ"
-    cmp "$2" "$3" | head -1 || true
     failed=$((failed + 1))
   fi
 }
@@ -47,7 +68,7 @@ for rate in 44100 96000; do
     "$corvex" render "$vst3" "$in" "$work/$slug-$rate-set.vst3.wav" --class "$i" --tail 0 --quiet "${vst3_args[@]}"
     check "$slug $rate Hz set" "$work/$slug-$rate-set.lv2.wav" "$work/$slug-$rate-set.vst3.wav"
     # The values must reach the audio, or the comparison proves nothing.
-    if cmp -s "$work/$slug-$rate-default.lv2.wav" "$work/$slug-$rate-set.lv2.wav"; then
+    if same_samples "$work/$slug-$rate-default.lv2.wav" "$work/$slug-$rate-set.lv2.wav" >/dev/null; then
       echo "FAIL $slug $rate Hz: the set values changed nothing"
       failed=$((failed + 1))
     fi
