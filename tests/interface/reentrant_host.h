@@ -69,6 +69,7 @@ class ReentrantRunLoop : public counted {
   }
 
   std::function<void(::vst3::ITimerHandler*)> onRegister;
+  std::function<void(::vst3::ITimerHandler*)> onTick;  // before each onTimer
   bool refuse = false;  // registerTimer answers kResultFalse
   bool keepRemoved = false;
 
@@ -79,7 +80,10 @@ class ReentrantRunLoop : public counted {
       due = timers_;
       due.insert(due.end(), removed_.begin(), removed_.end());
     }
-    for (auto* h : due) h->vtbl->onTimer(h);
+    for (auto* h : due) {
+      if (onTick) onTick(h);
+      h->vtbl->onTimer(h);
+    }
   }
   size_t registered() const {
     std::lock_guard lock(mu_);

@@ -576,6 +576,29 @@ TEST(PlugViewReentry, ResizeViewHoldsTheFrameAndTheViewForTheCall) {
   EXPECT_EQ(h.trace.grep("editor Remove").size(), 1u);
 }
 
+// A tick holds its timer for the call: the host drops its registration
+// and the view from inside the tick, and the plug-in still holds the
+// timer it is running (its own reference and the tick's) until it returns.
+TEST(PlugViewReentry, ATickHoldsItsTimerForTheCall) {
+  Hosted h;
+  ASSERT_EQ(h.attach(), kResultOk);
+  ASSERT_EQ(h.loop.registered(), 1u);
+  ASSERT_EQ(h.key('g', 0, 500), kResultOk);
+  ITimerHandler* running = nullptr;
+  h.loop.onTick = [&](ITimerHandler* t) { running = t; };
+  uint32_t heldByPlugin = 0;
+  h.handler.onPerformEdit = [&] {
+    h.loop.releaseAll();  // the host closes its loop
+    h.releaseView();
+    running->vtbl->addRef(running);
+    heldByPlugin = running->vtbl->release(running);
+  };
+  h.loop.tick();
+  EXPECT_EQ(heldByPlugin, 2u) << "the timer's own reference and the tick's";
+  EXPECT_EQ(h.trace.grep("editor TickEdit -> ok").size(), 1u);
+  EXPECT_EQ(h.trace.grep("editor Remove").size(), 1u);
+}
+
 // The host's run loop refuses the timer: the editor hears the refusal (the
 // main run loop, tried next, does not exist on Linux) and nothing is held.
 TEST(PlugViewReentry, ARunLoopThatRefusesTheTimer) {
