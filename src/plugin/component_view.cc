@@ -56,7 +56,7 @@ uint64_t createView(componentWrapper& w, void* viewObject, uint8_t* supportsScal
 
   auto bridge = std::make_shared<editorViewBridge>();
   editorViewBridge* b = bridge.get();  // the context lives inside the bridge
-  bridge->owner = w.shared_from_this();
+  bridge->instance = w.shared_from_this();
   bridge->component = impl;
   bridge->parameters = std::make_unique<editorParameters>(w, *impl);
   bridge->context = std::make_unique<plugin::EditorContext>(

@@ -199,7 +199,10 @@ bool editorViewBridge::remove() {
 
 // `rect` follows only when the host then calls onSize.
 Error editorViewBridge::requestResize(plugin::EditorSize size) {
-  if (native == nullptr || released()) return vst3::MakeError(vst3::ErrNotImplemented);
+  // A call of its own too, for an editor that asks from outside a view call.
+  std::shared_ptr<editorViewBridge> self = shared_from_this();
+  viewCall call(*this);
+  if (!call || native == nullptr) return vst3::MakeError(vst3::ErrNotImplemented);
   if (size.Width <= 0 || size.Height <= 0 || !fits32(int64_t{rect.left} + size.Width) ||
       !fits32(int64_t{rect.top} + size.Height)) {
     return vst3::MakeError(vst3::ErrInvalidArgument);
@@ -213,15 +216,17 @@ Error editorViewBridge::requestResize(plugin::EditorSize size) {
 plugin::EditorContext::TimerStart editorViewBridge::startTimer(std::chrono::nanoseconds interval,
                                                                plugin::EditorContext::TimerCallback callback) {
   if (!callback || interval.count() <= 0) return {{}, vst3::MakeError(vst3::ErrInvalidArgument)};
-  if (native == nullptr || released() || (attachment != attachAttaching && attachment != attachAttached)) {
+  std::shared_ptr<editorViewBridge> self = shared_from_this();  // as in requestResize
+  viewCall call(*this);
+  if (!call || native == nullptr || (attachment != attachAttaching && attachment != attachAttached)) {
     return {{}, vst3::MakeError(vst3::ErrNotImplemented)};
   }
   const int64_t ns = interval.count();
   const uint64_t ms = static_cast<uint64_t>(ns / 1000000 + (ns % 1000000 != 0 ? 1 : 0));
   // A tick is a call on the view: it holds the bridge (and so the editor
   // and the instance) until it returns, and does nothing once released.
-  callback = [self = weak_from_this(), editor = std::move(callback)] {
-    std::shared_ptr<editorViewBridge> b = self.lock();
+  callback = [weak = weak_from_this(), editor = std::move(callback)] {
+    std::shared_ptr<editorViewBridge> b = weak.lock();
     if (!b) return;
     viewCall call(*b);
     if (call) editor();

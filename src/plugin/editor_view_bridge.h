@@ -51,13 +51,13 @@ struct editorViewBridge : std::enable_shared_from_this<editorViewBridge> {
   ~editorViewBridge();  // stops any timer still running
 
   // The instance, held for the editor's life: declared first, freed last.
-  std::shared_ptr<componentWrapper> owner;
+  std::shared_ptr<componentWrapper> instance;
   // Given to the editor at creation; declared before it so they outlive it.
   std::unique_ptr<plugin::EditorParameters> parameters;
   std::unique_ptr<plugin::EditorContext> context;
 
   std::unique_ptr<plugin::EditorView> view;
-  componentImpl* component = nullptr;  // owner's component
+  componentImpl* component = nullptr;  // instance's component
   void* native = nullptr;              // the interface layer's view object; null once torn down
   uint64_t handle = 0;                 // in the view table
   ::vst3::ViewRect rect{};             // left and top stay 0
