@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "frequencies.h"
@@ -371,32 +372,36 @@ TEST(TransformerQuiet, ANormalOddBranchMemoryKeepsTheEngineAsItIs) {
 
 // --- recovery from non-finite memories ---------------------------------------
 
-// Every memory of an engine, as doubles, in a fixed order.
-std::vector<double> memories(const transformer& t) {
-  std::vector<double> m;
-  for (const transformerChannel& c : t.channels) {
-    m.push_back(c.high.state);
-    m.push_back(c.low.state);
-    for (double d : c.delay) m.push_back(d);
-    for (const allpassPair* pair : {&c.up, &c.down}) {
-      for (const auto& branch : pair->branches) {
-        for (const corvex::dsp::biquad::Section& s : branch) {
-          m.push_back(s.d0);
-          m.push_back(s.d1);
+// Calls f on every memory of an engine (double& or float&), in a fixed order.
+template <typename Engine, typename F>
+void forEachMemory(Engine& t, F f) {
+  for (auto& c : t.channels) {
+    f(c.high.state);
+    f(c.low.state);
+    for (auto& d : c.delay) f(d);
+    for (auto* pair : {&c.up, &c.down}) {
+      for (auto& branch : pair->branches) {
+        for (auto& s : branch) {
+          f(s.d0);
+          f(s.d1);
         }
       }
     }
     if (c.cascade) {
-      for (const corvex::dsp::resample::allpassStages32* stages :
-           {&c.cascade->up1->Stages(), &c.cascade->up2->Stages(), &c.cascade->down1->Stages(),
-            &c.cascade->down2->Stages()}) {
+      for (auto* stages : {&c.cascade->up1->Stages(), &c.cascade->up2->Stages(), &c.cascade->down1->Stages(),
+                           &c.cascade->down2->Stages()}) {
         for (size_t i = 0; i < stages->size(); ++i) {
-          m.push_back((*stages)[i].previousInput);
-          m.push_back((*stages)[i].previousOutput);
+          f((*stages)[i].previousInput);
+          f((*stages)[i].previousOutput);
         }
       }
     }
   }
+}
+
+std::vector<double> memories(const transformer& t) {
+  std::vector<double> m;
+  forEachMemory(t, [&m](const auto& v) { m.push_back(v); });
   return m;
 }
 
@@ -460,6 +465,32 @@ TEST(TransformerRecovery, OneBadSampleIsGoneAfterItsBlockInEveryMode) {
         EXPECT_EQ(engine->reconfigurations(), 1);
       }
     }
+  }
+}
+
+TEST(TransformerRecovery, EveryMemoryIsWatched) {
+  // Any one memory of either channel non-finite: every memory back to zero.
+  // Huge finite memories: nothing is touched.
+  for (int e : {0, 1, 4}) {
+    const size_t count = memories(*engineFor(e, 48000.0)).size();
+    for (size_t k = 0; k < count; ++k) {
+      for (double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(::testing::Message() << "edition " << e << " memory " << k << " " << bad);
+        auto engine = engineFor(e, 48000.0);
+        size_t i = 0;
+        forEachMemory(*engine, [&](auto& v) {
+          using T = std::remove_reference_t<decltype(v)>;
+          v = static_cast<T>(i++ == k ? bad : 0.25);
+        });
+        EXPECT_TRUE(engine->recoverNonFinite());
+        for (double v : memories(*engine)) ASSERT_EQ(v, 0.0);
+      }
+    }
+    auto engine = engineFor(e, 48000.0);
+    forEachMemory(*engine, [](auto& v) { v = std::numeric_limits<std::remove_reference_t<decltype(v)>>::max(); });
+    const std::vector<double> before = memories(*engine);
+    EXPECT_FALSE(engine->recoverNonFinite());
+    EXPECT_EQ(memories(*engine), before);
   }
 }
 

@@ -64,6 +64,11 @@ class processor final : public corvex::plugin::Processor,
   std::optional<double> engineRate() const;
   // Replaced engines not yet freed (tests).
   size_t retiredEngines() const { return engine_.PendingRetired(); }
+  // The current engine, or null; to be read only while no process call runs
+  // (tests).
+  const transformer* currentEngine() const {
+    return corvex::process::Published<transformer>::Reader(engine_).get();
+  }
 
  private:
   std::string formatDamping(double x) const;
