@@ -43,8 +43,7 @@ int run(int argc, char** argv) {
   for (const Command* c : kCommands) {
     if (name == c->name) return c->run(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
   }
-  std::fprintf(stderr, "corvex: unknown command %s\n\n", Quote(name).c_str());
-  printUsage(stderr);
+  std::fprintf(stderr, "corvex: unknown command %s\nsee 'corvex --help'\n", Quote(name).c_str());
   return kExitUsage;
 }
 
