@@ -2,6 +2,7 @@
 // entry of the table below and one file beside this one.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -50,4 +51,15 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace corvex::cli
 
-int main(int argc, char** argv) { return corvex::cli::run(argc, argv); }
+int main(int argc, char** argv) {
+  // Every failure is meant to be an Error with its message; this is the last
+  // guard, so that nothing ends in std::terminate.
+  try {
+    return corvex::cli::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvex: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "corvex: internal error\n");
+  }
+  return corvex::cli::kExitFailure;
+}
