@@ -145,8 +145,10 @@ fi
 
 # The README's main command on a fresh clone of the committed tree (the
 # packages are present): it builds its own Release folder in the clone.
-if [ "$fresh_demo" = yes ]; then
-  echo "=== demo: bash scripts/demo.sh on a fresh clone of HEAD"
+if [ "$fresh_demo" = yes ] && ! git -C "$root" rev-parse -q --verify HEAD >/dev/null 2>&1; then
+  echo "=== demo: $root is not a git checkout: skipped"
+elif [ "$fresh_demo" = yes ]; then
+  echo "=== demo: bash scripts/demo.sh on a fresh clone of HEAD (committed files only)"
   start=$SECONDS
   clone=$(mktemp -d "${TMPDIR:-/tmp}/corvex-demo.XXXXXX")
   if git -C "$clone" init -q && git -C "$clone" fetch -q --depth 1 "file://$root" HEAD &&

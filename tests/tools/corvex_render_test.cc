@@ -363,7 +363,9 @@ TEST(CorvexRender, BadInputIsRefusedWithoutOutput) {
       {{"{T}", "{IN}", "{D}/out.wav", "--automation", "{D}/missing.txt"}, 1,
        "--automation: cannot read \"{D}/missing.txt\": no such file or directory"},
       {{"{T}", "{IN}", "{D}/out.wav", "--class", "Testplug Scripted"}, 1,
-       "class \"Testplug Scripted\" refused setActive(true): kResultFalse", {"CORVEX_TESTPLUG_FAIL=SetActive"}},
+       "the plug-in \"Testplug Scripted\" refused to start processing at 48000 Hz in blocks of 512 "
+       "(setActive(true): kResultFalse)",
+       {"CORVEX_TESTPLUG_FAIL=SetActive"}},
       {{"{T}", "{IN}", "{D}/out.wav", "--state", "{D}/broken.state"}, 1,
        "--state \"{D}/broken.state\": the plug-in refused the state file (setState: kResultFalse): it may be from "
        "another plug-in or edition"},

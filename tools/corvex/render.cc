@@ -272,7 +272,7 @@ Error Render::openPlugin() {
   if (Error err = ChooseClass(classes, o_.className, &index)) return err;
   className_ = classes[index].name;
   if (Error err = hostlib::Session::Open(bundle_->factory(), classes[index].cid, &session_)) {
-    return Errorf("class %q: %w", className_, err);
+    return Errorf("the plug-in %q could not be set up (%w)", className_, err);
   }
   const auto& ins = session_->busChannels(0);
   const auto& outs = session_->busChannels(1);
@@ -317,7 +317,10 @@ Error Render::collectPoints() {
 
 Error Render::loop() {
   const double rate = reader_.sampleRate();
-  if (Error err = session_->Start(rate, o_.block)) return Errorf("class %q refused %w", className_, err);
+  if (Error err = session_->Start(rate, o_.block)) {
+    return Errorf("the plug-in %q refused to start processing at %d Hz in blocks of %d (%w)", className_,
+                  reader_.sampleRate(), o_.block, err);
+  }
   const uint32_t latency = session_->Latency();
   int64_t tail = 0;
   if (o_.hasTail) {
@@ -419,7 +422,7 @@ Error Render::loop() {
     block.transport().projectTimeSamples = b.start;
     block.transport().continousTimeSamples = b.start;
     if (Error err = session_->Process(data)) {
-      return Errorf("class %q refused %w (block at sample %d)", className_, err, b.start);
+      return Errorf("the plug-in %q failed to process the block at sample %d (%w)", className_, b.start, err);
     }
     nextPoint = b.firstPoint + b.pointCount;
     pos += b.length;
@@ -443,14 +446,16 @@ Error Render::loop() {
     progress.Update(pos);
   }
   progress.Finish();
-  if (Error err = session_->Stop()) return Errorf("class %q refused %w", className_, err);
+  if (Error err = session_->Stop()) return Errorf("the plug-in %q refused to stop processing (%w)", className_, err);
   if (o_.strict && outNonFinite_.count > 0) {
     return Errorf("%s; --strict: nothing written", outNonFinite_.Describe("output", rate));
   }
 
   if (!o_.saveState.empty()) {
     std::vector<uint8_t> blob;
-    if (Error err = session_->GetState(&blob)) return Errorf("class %q refused %w", className_, err);
+    if (Error err = session_->GetState(&blob)) {
+      return Errorf("the plug-in %q refused to give its state for --save-state (%w)", className_, err);
+    }
     if (Error err = stateFile.WriteAll(blob.data(), blob.size())) return err;
   }
   clipped_ = writer.clippedSamples();
