@@ -25,6 +25,7 @@ if [ "${1:-}" = test ]; then
     valgrind                     # instruction counts
     locales-all                  # the locale-independence tests need a German locale
     python3                      # small helpers in scripts/
+    sox                          # a second reader of corvex's WAV output (its header warnings)
     ardour                       # a real host: its headless VST 3 scanner checks our bundle
     lilv-utils sordi             # LV2 command-line hosts (lv2apply, lv2ls, lv2info, lv2bench) and sord_validate
     # the test editor's real window: a virtual X server and the X client libraries
