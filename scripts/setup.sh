@@ -28,6 +28,7 @@ if [ "${1:-}" = test ]; then
     sox                          # a second reader of corvex's WAV output (its header warnings)
     ardour                       # a real host: its headless VST 3 scanner checks our bundle
     lilv-utils sordi             # LV2 command-line hosts (lv2apply, lv2ls, lv2info, lv2bench) and sord_validate
+    zam-plugins                  # plug-ins from another framework: corvex judged on bundles nobody here wrote
     # the test editor's real window: a virtual X server and the X client libraries
     xvfb xauth libxcb1-dev libx11-dev libxtst-dev
   )
