@@ -9,6 +9,9 @@
 #   targets (the kernels follow the compiler), and clang with libFuzzer for
 #   the state fuzzer alone (a bounded run); each in its own folder under
 #   build/ci-*, warnings as errors.
+# The gcc Release build is the release build: its modules link against a
+# Debian 11 root's glibc (scripts/old-glibc-root.sh, cached outside the
+# clone), and a host built in that root loads and renders them.
 # Then the cross-build checks: DSP output and every Coilwarm edition's
 # renders bit-identical across the Release, Debug, clang, libc++ and
 # x86-64-v3 builds, and no fused multiply-add in the x86-64-v3 DSP code.
@@ -85,12 +88,30 @@ for flag in avx avx2 bmi1 bmi2 f16c fma abm movbe xsave; do
 done
 
 failed=()
+have() { for b in "${builds[@]}"; do [ "$b" = "$1" ] && return 0; done; return 1; }
+
+# The release build's glibc: a Debian 11 root, made once (debootstrap) and
+# kept outside the clone.
+release_args=()
+if have gcc-release; then
+  echo "=== Debian 11 root for the release build"
+  start=$SECONDS
+  if old_root=$(bash scripts/old-glibc-root.sh); then
+    release_args=("-DCORVEX_GLIBC_SYSROOT=$old_root")
+    echo "=== Debian 11 root: $old_root ($((SECONDS - start)) s)"
+  else
+    failed+=("debian-11 root")
+  fi
+fi
+
 for b in "${builds[@]}"; do
   dir="build/ci-$b"
   echo "=== $b: configure and build ($dir)"
   start=$SECONDS
+  extra=()
+  [ "$b" != gcc-release ] || extra=("${release_args[@]}")
   # shellcheck disable=SC2046
-  if ! cmake -S . -B "$dir" -DCORVEX_WERROR=ON $(configure_args "$b") >"$dir.configure.log" 2>&1; then
+  if ! cmake -S . -B "$dir" -DCORVEX_WERROR=ON $(configure_args "$b") "${extra[@]}" >"$dir.configure.log" 2>&1; then
     cat "$dir.configure.log"; failed+=("$b (configure)"); continue
   fi
   # shellcheck disable=SC2046
@@ -117,7 +138,14 @@ for b in "${builds[@]}"; do
   echo "=== $b: done in $((SECONDS - start)) s"
 done
 
-have() { for b in "${builds[@]}"; do [ "$b" = "$1" ] && return 0; done; return 1; }
+# The release module on Debian 11: its glibc symbol versions, and a host
+# built in the root loads it and renders every edition.
+if have gcc-release && [ ${#release_args[@]} -gt 0 ] && [ -d build/ci-gcc-release/Coilwarm.vst3 ]; then
+  echo "=== the release module in a Debian 11 root"
+  start=$SECONDS
+  bash scripts/old-glibc-check.sh build/ci-gcc-release/Coilwarm.vst3 || failed+=("debian-11 check")
+  echo "=== the release module in a Debian 11 root: $((SECONDS - start)) s"
+fi
 
 if have gcc-release && have gcc-debug && have clang-release && have clang-debug; then
   compare=(build/ci-gcc-release build/ci-gcc-debug build/ci-clang-release build/ci-clang-debug)
