@@ -25,6 +25,7 @@ if [ "${1:-}" = test ]; then
     locales-all                  # the locale-independence tests need a German locale
     python3                      # small helpers in scripts/
     debootstrap                  # the Debian 11 root the release module links against and is loaded in
+    dpkg-dev                     # dpkg-shlibdeps: the .deb's dependencies
     ardour                       # a real host: its headless VST 3 scanner checks our bundle
     # the test editor's real window: a virtual X server and the X client libraries
     xvfb xauth libxcb1-dev libx11-dev libxtst-dev

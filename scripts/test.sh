@@ -89,6 +89,11 @@ done
 
 failed=()
 have() { for b in "${builds[@]}"; do [ "$b" = "$1" ] && return 0; done; return 1; }
+# The gcc Release build was configured and built (its tests may still have
+# failed: the release stages check other things).
+release_built() {
+  have gcc-release && ! printf '%s\n' "${failed[@]}" | grep -q '^gcc-release (\(configure\|build\))'
+}
 
 # The release build's glibc: a Debian 11 root, made once (debootstrap) and
 # kept outside the clone.
@@ -140,11 +145,34 @@ done
 
 # The release module on Debian 11: its glibc symbol versions, and a host
 # built in the root loads it and renders every edition.
-if have gcc-release && [ ${#release_args[@]} -gt 0 ] && [ -d build/ci-gcc-release/Coilwarm.vst3 ]; then
+if release_built && [ ${#release_args[@]} -gt 0 ]; then
   echo "=== the release module in a Debian 11 root"
   start=$SECONDS
   bash scripts/old-glibc-check.sh build/ci-gcc-release/Coilwarm.vst3 || failed+=("debian-11 check")
   echo "=== the release module in a Debian 11 root: $((SECONDS - start)) s"
+fi
+
+# The framework as a package: examples/gain built against the installed SDK
+# from a clean folder, then corvex validate and render on it.
+if release_built; then
+  echo "=== the framework package: examples/gain against the installed sdk"
+  start=$SECONDS
+  CORVEX_JOBS=$jobs bash scripts/sdk-check.sh build/ci-gcc-release "${release_args[@]}" || failed+=("sdk-check")
+  echo "=== the framework package: $((SECONDS - start)) s"
+fi
+
+# The release archive and the .deb from the release build; the .deb
+# installed in a clean Debian 12 root, used, and removed without a trace.
+if release_built; then
+  echo "=== release archive and .deb"
+  start=$SECONDS
+  rm -rf build/ci-package
+  if bash scripts/package.sh build/ci-gcc-release build/ci-package; then
+    bash scripts/package-check.sh build/ci-package/coilwarm_*_amd64.deb || failed+=("package-check")
+  else
+    failed+=("package")
+  fi
+  echo "=== release archive and .deb: $((SECONDS - start)) s"
 fi
 
 if have gcc-release && have gcc-debug && have clang-release && have clang-debug; then
