@@ -18,8 +18,30 @@ slugs=(oct-2011-x86 oct-2011-x64 retained-x86 retained-x64 isolating)
 mkdir -p "$work"
 failed=0 passed=0
 
+# Two WAV files hold the same audio: the same format fields and the same
+# sample bytes (their other chunks may differ: corvex writes the fmt chunk's
+# extension size, and no peak chunk, which carries a time stamp).
+same_audio() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+def audio(path):
+    b = open(path, 'rb').read()
+    at, fmt, data = 12, None, None
+    while at + 8 <= len(b):
+        cid, size = b[at:at + 4], struct.unpack('<I', b[at + 4:at + 8])[0]
+        if cid == b'fmt ':
+            fmt = b[at + 8:at + 24]
+        elif cid == b'data':
+            data = b[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+    return fmt, data
+a, b = audio(sys.argv[1]), audio(sys.argv[2])
+sys.exit(0 if a[1] is not None and a == b else 1)
+PY
+}
+
 check() {  # name lv2-out vst3-out
-  if cmp -s "$2" "$3"; then
+  if same_audio "$2" "$3"; then
     passed=$((passed + 1))
   else
     echo "FAIL $1: the LV2 and VST 3 renders differ"
