@@ -166,4 +166,5 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
-echo "all tests passed: ${builds[*]}$([ "$fresh_demo" = yes ] && echo " demo")"
+[ "$fresh_demo" = yes ] && builds+=(demo)
+echo "all tests passed: ${builds[*]}"
