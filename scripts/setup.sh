@@ -26,6 +26,8 @@ if [ "${1:-}" = test ]; then
     locales-all                  # the locale-independence tests need a German locale
     python3                      # small helpers in scripts/
     sox                          # a second reader of corvex's WAV output (its header warnings)
+    debootstrap                  # the Debian 11 root the release module links against and is loaded in
+    dpkg-dev                     # dpkg-shlibdeps: the .deb's dependencies
     ardour                       # a real host: its headless VST 3 scanner checks our bundle
     lilv-utils sordi             # LV2 command-line hosts (lv2apply, lv2ls, lv2info, lv2bench) and sord_validate
     zam-plugins                  # plug-ins from another framework: corvex judged on bundles nobody here wrote

@@ -28,7 +28,9 @@ void printUsage(std::FILE* f) {
       "Commands:\n",
       f);
   for (const Command* c : kCommands) std::fprintf(f, "  %-10s %s\n", c->name, c->summary);
-  std::fputs("\nRun 'corvex COMMAND --help' for the usage of one command.\n", f);
+  std::fputs("\nRun 'corvex COMMAND --help' for the usage of one command, 'corvex --version' for\n"
+             "the version.\n",
+             f);
 }
 
 int run(int argc, char** argv) {
@@ -39,6 +41,10 @@ int run(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     printUsage(stdout);
+    return kExitOk;
+  }
+  if (name == "--version") {
+    std::printf("corvex %s\n", CORVEX_VERSION);
     return kExitOk;
   }
   for (const Command* c : kCommands) {
