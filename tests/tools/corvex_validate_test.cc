@@ -2,10 +2,17 @@
 // deliberately broken test class fails exactly the checks for its fault.
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/tools/test_dirs.h"
 #include "tests/tools/tool_run.h"
 
 namespace corvex::testing {
@@ -105,6 +112,87 @@ TEST(CorvexValidate, TextReportAndCommandLine) {
   const ToolOutcome help = RunCorvex({"validate", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("raw futexes or spinning"), std::string::npos);
+}
+
+// Plug-ins from another framework (Debian's zam-plugins; `scripts/setup.sh
+// test` installs them): the tool neither crashes nor floods, every FAIL that
+// remains is a fault of that plug-in (the table below), info lists the
+// parameters of their separate controllers, and a render's saved state
+// renders the same again.
+TEST(CorvexValidate, PluginsFromAnotherFramework) {
+  const std::string dir = "/usr/lib/vst3/";
+  struct Bundle {
+    const char* name;
+    std::vector<std::string> failing;  // exactly these checks FAIL
+  };
+  const std::vector<std::string> allRates = {"block sizes at 44100 Hz", "block sizes at 48000 Hz", "block sizes at 88200 Hz",
+                                             "block sizes at 96000 Hz", "block sizes at 192000 Hz"};
+  // The convolvers refuse 44.1 kHz (their impulse is for 48 kHz) and pass it.
+  const std::vector<std::string> convolver(allRates.begin() + 1, allRates.end());
+  const Bundle bundles[] = {
+      {"ZaMaximX2", {}}, {"ZaMultiComp", {}}, {"ZaMultiCompX2", {}}, {"ZamAutoSat", {}}, {"ZamComp", {}},
+      {"ZamCompX2", {}}, {"ZamDelay", allRates}, {"ZamDynamicEQ", {}}, {"ZamEQ2", {}}, {"ZamGEQ31", {}},
+      {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {}}, {"ZamHeadX2", convolver}, {"ZamPhono", {}},
+      {"ZamTube", {}}, {"ZamVerb", convolver},
+  };
+  struct stat st{};
+  if (::stat((dir + "ZamComp.vst3").c_str(), &st) != 0) {
+    GTEST_SKIP() << "zam-plugins is not installed (scripts/setup.sh test installs it)";
+  }
+  ScratchDir scratch;
+  const std::string in = scratch.path() + "/in.wav";
+  Audio tone{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, {}};
+  for (int i = 0; i < 24000; ++i) tone.samples.push_back(static_cast<float>(0.3 * std::sin(2 * M_PI * 440 * i / 48000.0)));
+  WriteAudio(in, tone);
+  const std::regex param(R"re(\{"id": \d+, "title": "([^"]*)", [^}]*"defaultText": "([^"]*)", "flags": (\d+)\})re");
+  for (const Bundle& b : bundles) {
+    SCOPED_TRACE(b.name);
+    const std::string bundle = dir + b.name + ".vst3";
+    const ToolOutcome v = RunCorvex({"validate", bundle, "--level", "standard", "--json"});
+    ASSERT_TRUE(v.status == 0 || v.status == 1) << "status " << v.status << "\n" << v.err;
+    EXPECT_EQ(v.status, b.failing.empty() ? 0 : 1);
+    std::vector<std::string> failed = checksWith(v.out, "FAIL");
+    std::vector<std::string> want = b.failing;
+    std::sort(failed.begin(), failed.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(failed, want) << v.out;
+    // A crash or a hang only where a probe went outside the contract.
+    const std::regex finding(R"re(\{"check": "([^"]*)", "verdict": "\w+", "reason": "((?:[^"\\]|\\.)*)"\})re");
+    for (std::sregex_iterator it(v.out.begin(), v.out.end(), finding), end; it != end; ++it) {
+      const std::string reason = (*it)[2];
+      if (reason.find("crashed the process") != std::string::npos || reason.find("did not finish") != std::string::npos) {
+        EXPECT_EQ((*it)[1].str().rfind("robustness: ", 0), 0u) << (*it)[1] << ": " << reason;
+      }
+    }
+    EXPECT_LT(std::count(v.err.begin(), v.err.end(), '\n'), 400) << "the plug-in's own messages flood\n" << v.err;
+
+    const ToolOutcome info = RunCorvex({"info", bundle, "--json"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    // The first parameter a user sets: automatable, not read-only, hidden or a program change.
+    std::string set;
+    for (std::sregex_iterator it(info.out.begin(), info.out.end(), param), end; it != end && set.empty(); ++it) {
+      const int flags = std::stoi((*it)[3]);
+      if ((flags & 1) && !(flags & (2 | 16 | 0x8000))) set = (*it)[1].str() + "=" + (*it)[2].str();
+    }
+    const bool anyParameter = std::regex_search(info.out, param);
+    EXPECT_TRUE(anyParameter) << "the separate controller's parameters are listed\n" << info.out;
+    const std::string out1 = scratch.path() + "/" + b.name + "-set.wav", out2 = scratch.path() + "/" + b.name + "-state.wav";
+    const std::string state = scratch.path() + "/" + b.name + ".state";
+    std::vector<std::string> render = {"render", bundle, in, out1, "--quiet", "--save-state", state};
+    if (!set.empty()) render.insert(render.end(), {"--set", set});
+    const ToolOutcome r1 = RunCorvex(render);
+    ASSERT_EQ(r1.status, 0) << set << "\n" << r1.err;
+    const ToolOutcome r2 = RunCorvex({"render", bundle, in, out2, "--quiet", "--state", state});
+    if (std::string(b.name) == "ZamAutoSat") {
+      // Without parameters it saves one byte it refuses to load (a WARN in
+      // validate: nothing is lost); render says so and stops.
+      EXPECT_EQ(r2.status, 1);
+      EXPECT_NE(r2.err.find("refused setState: kInternalError"), std::string::npos) << r2.err;
+      continue;
+    }
+    ASSERT_EQ(r2.status, 0) << r2.err;
+    EXPECT_EQ(ReadAudio(out1).samples, ReadAudio(out2).samples) << "the saved state renders as the --set it saved";
+  }
 }
 
 }  // namespace

@@ -248,18 +248,20 @@ void CheckAutomation(const Target& t, Report* r) {
       const double d = MaxDifference(a.out, b.out);
       if (!(d <= kSameSound)) split.push_back(Sprintf("%q (by %s)", p.title, Describe(d)));
 
-      // A change at offset 0 of block 4 is heard in block 4.
+      // A change at offset 0 of block 4 is heard in block 4: late is a
+      // block 4 as without the change and a block 5 that differs. (A
+      // value that matters only through what earlier blocks left, such as
+      // a gate's depth while it is open, changes neither.)
       const int64_t changeAt = 4 * kBlock;
-      if (changeAt + kBlock > frames) continue;
-      RunPlan old, changed, fresh;
+      if (changeAt + 2 * kBlock > frames) continue;
+      RunPlan old, changed;
       changed.changes = {{changeAt, p.id, v}};
-      fresh.changes = {{0, p.id, v}};
-      RunResult oldOut, changedOut, freshOut;
+      RunResult oldOut, changedOut;
       if (Error err = Run(t, signal, old, &oldOut)) return r->Fail("automation", err.Message());
       if (Error err = Run(t, signal, changed, &changedOut)) return r->Fail("automation", err.Message());
-      if (Error err = Run(t, signal, fresh, &freshOut)) return r->Fail("automation", err.Message());
       const size_t from = static_cast<size_t>(changeAt);
-      if (sameSpan(changedOut.out, oldOut.out, from, kBlock) && !sameSpan(freshOut.out, oldOut.out, from, kBlock)) {
+      if (sameSpan(changedOut.out, oldOut.out, from, kBlock) &&
+          !sameSpan(changedOut.out, oldOut.out, from + kBlock, kBlock)) {
         late.push_back(Sprintf("%q", p.title));
       }
     }
