@@ -114,6 +114,97 @@ TEST(CorvexValidate, TextReportAndCommandLine) {
   EXPECT_NE(help.out.find("raw futexes or spinning"), std::string::npos);
 }
 
+// A module with the habits of other frameworks (tests/testplug/
+// foreign_module.cc): its factory crashes one past the last class, its
+// controller throws one past the last parameter, answers setComponentState
+// with kNotImplemented and learns values by message, its process aborts
+// without the host's lists and transport, and writing its read-only meter
+// aborts too. Each class adds one fault; each row is the verdict it gets.
+TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
+  const std::string bundle = FOREIGN_BUNDLE;
+  struct Case {
+    const char* cls;
+    std::vector<std::string> failing;  // prefixes of the checks that FAIL, and of no others
+    std::vector<std::string> warning;  // prefixes of checks that must WARN (others may)
+    bool needsWatch;
+  };
+  // Every class: the probes past the last class and parameter crash the
+  // plug-in, a WARN below thorough; the float-held gain is a WARN.
+  const std::vector<std::string> always = {"robustness: parameter info", "parameter values"};
+  const Case cases[] = {
+      {"Foreign Gain", {}, always, false},
+      {"Foreign Allocating Gain", {"audio thread allocations"}, always, true},
+      // One allocation in the third call is as bad as one in every call.
+      {"Foreign Allocates Once", {"audio thread allocations"}, always, true},
+      {"Foreign Late Automation", {"automation timing", "state carries parameters"}, always, false},
+      // 0.2 % louder in odd-sized blocks: about 5e-4 against blocks of 512.
+      {"Foreign Slight Block Size", {"block sizes at "}, always, false},
+      // Reactivation that keeps old state: heard once, a WARN.
+      {"Foreign No Reset", {}, {"determinism"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    const ToolOutcome r = RunCorvex({"validate", bundle, "--class", c.cls, "--level", "quick", "--json"});
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
+    if (c.needsWatch && r.out.find("not checked: this build of corvex has no") != std::string::npos) continue;
+    EXPECT_EQ(r.status, c.failing.empty() ? 0 : 1) << r.out;
+    EXPECT_EQ(r.err.find("foreign: "), std::string::npos) << "a host duty was missed\n" << r.err;
+    const std::vector<std::string> failed = checksWith(r.out, "FAIL"), warned = checksWith(r.out, "WARN");
+    for (const std::string& f : failed) EXPECT_TRUE(startsWithAny(f, c.failing)) << "unexpected FAIL " << f << "\n" << r.out;
+    for (const std::string& want : c.failing) {
+      EXPECT_TRUE(std::any_of(failed.begin(), failed.end(), [&](const std::string& f) { return f.rfind(want, 0) == 0; }))
+          << "no FAIL for " << want << "\n" << r.out;
+    }
+    for (const std::string& want : c.warning) {
+      EXPECT_TRUE(std::any_of(warned.begin(), warned.end(), [&](const std::string& f) { return f.rfind(want, 0) == 0; }))
+          << "no WARN for " << want << "\n" << r.out;
+    }
+    // The crash one past the last class is reported for the module, named by its input.
+    EXPECT_NE(r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the plug-in crashed the "
+                         "process: signal 11 (Segmentation fault) during getClassInfo(12), one past the last class\""),
+              std::string::npos)
+        << r.out;
+    if (std::string(c.cls) == "Foreign Allocating Gain") {
+      // The culprit is the plug-in's own frame, not the C++ runtime's operator new.
+      EXPECT_NE(r.out.find("in Foreign.so (foreign::scratchFor(int))"), std::string::npos) << r.out;
+    }
+  }
+  // At thorough the probes outside the contract are FAILs.
+  const ToolOutcome thorough = RunCorvex({"validate", bundle, "--class", "Foreign Gain", "--level", "thorough", "--json"});
+  EXPECT_EQ(thorough.status, 1);
+  const std::vector<std::string> failed = checksWith(thorough.out, "FAIL");
+  EXPECT_EQ(std::set<std::string>(failed.begin(), failed.end()),
+            (std::set<std::string>{"robustness: class list", "robustness: parameter info"}))
+      << thorough.out;
+}
+
+// The host duties on the same module: info lists the separate controller's
+// parameters, and a render's saved state (which the controller hears of by
+// message only) renders the same again.
+TEST(CorvexValidate, ForeignModuleInfoAndStateRender) {
+  const std::string bundle = FOREIGN_BUNDLE;
+  const ToolOutcome info = RunCorvex({"info", bundle});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("\"Gain\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"Level\""), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find("Parameters  none"), std::string::npos) << info.out;
+  ScratchDir scratch;
+  const std::string in = scratch.path() + "/in.wav", a = scratch.path() + "/a.wav", b = scratch.path() + "/b.wav",
+                    state = scratch.path() + "/gain.state";
+  Audio tone{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, {}};
+  for (int i = 0; i < 4800; ++i) tone.samples.insert(tone.samples.end(), 2, static_cast<float>(0.5 * std::sin(i * 0.05)));
+  WriteAudio(in, tone);
+  const ToolOutcome set = RunCorvex({"render", bundle, in, a, "--class", "Foreign Gain", "--set", "Gain=25", "--save-state",
+                                     state, "--quiet"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  const ToolOutcome loaded = RunCorvex({"render", bundle, in, b, "--class", "Foreign Gain", "--state", state, "--quiet"});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  const Audio outA = ReadAudio(a), outB = ReadAudio(b);
+  EXPECT_EQ(outA.samples, outB.samples);
+  ASSERT_GT(outA.samples.size(), 200u);
+  EXPECT_NEAR(outA.samples[200], 0.25 * tone.samples[200], 1e-6);
+}
+
 // Plug-ins from another framework (Debian's zam-plugins; `scripts/setup.sh
 // test` installs them): the tool neither crashes nor floods, every FAIL that
 // remains is a fault of that plug-in (the table below), info lists the

@@ -304,16 +304,19 @@ void CheckRealtime(const Target& t, Report* r) {
       std::string firstName;
       std::string laterName;
     };
-    auto name = [](const char* call, const void* caller) {
-      const std::string where = watch::DescribeCaller(caller);
+    // Named by the plug-in's own frame: the runtime's operator new is never
+    // the culprit.
+    auto name = [](const char* call, const watch::Counts::Stack& stack, const void* caller) {
+      const std::string where = watch::DescribeCulprit(stack, caller);
       return std::string(call ? call : "?") + (where.empty() ? "" : " " + where);
     };
     const Kind kinds[] = {
         {"audio thread allocations", res.first.allocations, res.later.allocations,
-         name(res.first.firstAllocation, res.first.firstAllocationCaller),
-         name(res.later.firstAllocation, res.later.firstAllocationCaller)},
-        {"audio thread locks", res.first.locks, res.later.locks, name(res.first.firstLock, res.first.firstLockCaller),
-         name(res.later.firstLock, res.later.firstLockCaller)},
+         name(res.first.firstAllocation, res.first.allocationStack, res.first.firstAllocationCaller),
+         name(res.later.firstAllocation, res.later.allocationStack, res.later.firstAllocationCaller)},
+        {"audio thread locks", res.first.locks, res.later.locks,
+         name(res.first.firstLock, res.first.lockStack, res.first.firstLockCaller),
+         name(res.later.firstLock, res.later.lockStack, res.later.firstLockCaller)},
     };
     for (const Kind& k : kinds) {
       if (k.later > 0) {
@@ -331,7 +334,7 @@ void CheckRealtime(const Target& t, Report* r) {
       const watch::Counts& c = res.first.sharedLocks > 0 ? res.first : res.later;
       r->Warn("audio thread read locks",
               Sprintf("%d read locks in %d process calls, the first %s: they wait whenever another thread writes",
-                      shared, res.calls, name(c.firstSharedLock, c.firstSharedLockCaller)));
+                      shared, res.calls, name(c.firstSharedLock, c.sharedLockStack, c.firstSharedLockCaller)));
     } else {
       r->Pass("audio thread read locks", Sprintf("none in %d process calls with automation", res.calls));
     }

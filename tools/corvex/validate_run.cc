@@ -111,14 +111,17 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
     if (into.firstAllocation == nullptr) {
       into.firstAllocation = counted.firstAllocation;
       into.firstAllocationCaller = counted.firstAllocationCaller;
+      into.allocationStack = counted.allocationStack;
     }
     if (into.firstLock == nullptr) {
       into.firstLock = counted.firstLock;
       into.firstLockCaller = counted.firstLockCaller;
+      into.lockStack = counted.lockStack;
     }
     if (into.firstSharedLock == nullptr) {
       into.firstSharedLock = counted.firstSharedLock;
       into.firstSharedLockCaller = counted.firstSharedLockCaller;
+      into.sharedLockStack = counted.sharedLockStack;
     }
     into.sharedLocks += counted.sharedLocks;
     into.allocations += counted.allocations;
