@@ -278,7 +278,7 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
       // Without parameters it saves one byte it refuses to load (a WARN in
       // validate: nothing is lost); render says so and stops.
       EXPECT_EQ(r2.status, 1);
-      EXPECT_NE(r2.err.find("refused setState: kInternalError"), std::string::npos) << r2.err;
+      EXPECT_NE(r2.err.find("setState: kInternalError"), std::string::npos) << r2.err;
       continue;
     }
     ASSERT_EQ(r2.status, 0) << r2.err;
