@@ -61,6 +61,7 @@ Error Session::open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid) {
   outEvents_ = std::make_unique<EventList>();
 
   for (int dir : {::vst3::kInput, ::vst3::kOutput}) {
+    eventBuses_[dir] = std::max(c->vtbl->getBusCount(c, ::vst3::kEvent, dir), 0);
     const int32_t count = c->vtbl->getBusCount(c, ::vst3::kAudio, dir);
     for (int32_t i = 0; i < count; ++i) {
       ::vst3::BusInfo info{};
