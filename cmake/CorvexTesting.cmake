@@ -53,5 +53,5 @@ function(corvex_add_fuzzer name)
   endforeach()
   add_test(NAME ${name} COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048
            ${ARG_ARGS} ${dirs})
-  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+  set_tests_properties(${name} PROPERTIES LABELS fuzz COST ${ARG_SECONDS})
 endfunction()
