@@ -86,13 +86,18 @@ install(EXPORT CorvexTargets NAMESPACE Corvex:: DESTINATION "${CORVEX_INSTALL_CM
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/src/" DESTINATION "${CORVEX_INSTALL_INCLUDEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL
   FILES_MATCHING PATTERN "*.h"
   REGEX "/src/plugin(/.*)?$" EXCLUDE
+  REGEX "/src/lv2(/.*)?$" EXCLUDE
   REGEX "/src/vst3/abi(/.*)?$" EXCLUDE)
 
-# The bundle helpers: every cmake/*Bundle.cmake (the package configuration
-# includes each one), the export maps and the macOS property list, and the
-# framework sources each bundle compiles itself.
-file(GLOB corvex_bundle_helpers "${PROJECT_SOURCE_DIR}/cmake/*Bundle.cmake")
-install(FILES ${corvex_bundle_helpers}
+# The bundle helpers, the export maps and the macOS property list, and the
+# framework sources each bundle compiles itself. The package configuration
+# includes every *Bundle.cmake installed beside it: a format's helper joins
+# this list once it names its targets through CORVEX_TARGET_PREFIX and its
+# sources through CORVEX_BUNDLE_SOURCE_DIR, as Vst3Bundle.cmake does (the LV2
+# helper does not yet, so the package offers VST 3 bundles only).
+set(CORVEX_SDK_BUNDLE_HELPERS Vst3Bundle.cmake)
+list(TRANSFORM CORVEX_SDK_BUNDLE_HELPERS PREPEND "${PROJECT_SOURCE_DIR}/cmake/")
+install(FILES ${CORVEX_SDK_BUNDLE_HELPERS}
   "${PROJECT_SOURCE_DIR}/cmake/CorvexPreciseMath.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map"
   "${PROJECT_SOURCE_DIR}/cmake/vst3-exports-macos.txt"

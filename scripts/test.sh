@@ -16,17 +16,21 @@
 # renders bit-identical across the Release, Debug, clang, libc++ and
 # x86-64-v3 builds, and no fused multiply-add in the x86-64-v3 DSP code.
 #
-# Usage: scripts/test.sh [build-name ...]   (default: all)
+# Last, the README's main command (scripts/demo.sh) on a fresh clone of the
+# commit, as a new user runs it (stage "demo").
+#
+# Usage: scripts/test.sh [build-name ...]   (default: all, and demo)
+# CORVEX_JOBS sets the parallel jobs of builds and tests (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/setup.sh test
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 all=(gcc-release gcc-debug clang-release clang-debug gcc-v3 asan tsan clang-libcxx kernel-choice fuzz)
 builds=("$@")
-[ ${#builds[@]} -gt 0 ] || builds=("${all[@]}")
+[ ${#builds[@]} -gt 0 ] || builds=("${all[@]}" demo)
 
 configure_args() {
   case "$1" in
@@ -87,8 +91,16 @@ for flag in avx avx2 bmi1 bmi2 f16c fma abm movbe xsave; do
   grep -qw "$flag" /proc/cpuinfo 2>/dev/null || v3_cpu=no
 done
 
+# The demo is a stage of its own, not a build folder.
+fresh_demo=no
+kept=()
+for b in "${builds[@]}"; do
+  if [ "$b" = demo ]; then fresh_demo=yes; else kept+=("$b"); fi
+done
+builds=(${kept[@]+"${kept[@]}"})
+
 failed=()
-have() { for b in "${builds[@]}"; do [ "$b" = "$1" ] && return 0; done; return 1; }
+have() { for b in ${builds[@]+"${builds[@]}"}; do [ "$b" = "$1" ] && return 0; done; return 1; }
 # The gcc Release build was configured and built (its tests may still have
 # failed: the release stages check other things).
 release_built() {
@@ -109,7 +121,7 @@ if have gcc-release; then
   fi
 fi
 
-for b in "${builds[@]}"; do
+for b in ${builds[@]+"${builds[@]}"}; do
   dir="build/ci-$b"
   echo "=== $b: configure and build ($dir)"
   start=$SECONDS
@@ -187,8 +199,27 @@ if have gcc-v3; then
   bash scripts/check-no-fma.sh build/ci-gcc-v3 || failed+=("check-no-fma")
 fi
 
+# The README's main command on a fresh clone of the committed tree (the
+# packages are present): it builds its own Release folder in the clone.
+if [ "$fresh_demo" = yes ] && ! git -C "$root" rev-parse -q --verify HEAD >/dev/null 2>&1; then
+  echo "=== demo: $root is not a git checkout: skipped"
+elif [ "$fresh_demo" = yes ]; then
+  echo "=== demo: bash scripts/demo.sh on a fresh clone of HEAD (committed files only)"
+  start=$SECONDS
+  clone=$(mktemp -d "${TMPDIR:-/tmp}/corvex-demo.XXXXXX")
+  if git -C "$clone" init -q && git -C "$clone" fetch -q --depth 1 "file://$root" HEAD &&
+     git -C "$clone" checkout -q FETCH_HEAD &&
+     (cd "$clone" && CORVEX_JOBS=$jobs bash scripts/demo.sh >"$root/build/ci-demo.log" 2>&1); then
+    echo "=== demo: done in $((SECONDS - start)) s"
+  else
+    tail -30 build/ci-demo.log 2>/dev/null || true
+    failed+=("demo")
+  fi
+  rm -rf "$clone"
+fi
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
-echo "all tests passed: ${builds[*]}"
+echo "all tests passed: ${builds[*]}$([ "$fresh_demo" = yes ] && echo " demo")"

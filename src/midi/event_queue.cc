@@ -6,7 +6,7 @@ namespace corvex::midi {
 
 EventQueue::EventQueue(size_t capacity) { events_.reserve(capacity); }
 
-void EventQueue::Add(Event event) {
+void EventQueue::insertOrdered(Event event) {
   // Search from the end: events mostly arrive in offset order, so this is
   // usually zero steps.
   size_t pos = events_.size();
@@ -19,17 +19,9 @@ std::vector<Event>& EventQueue::AppendAllEvents(std::vector<Event>& destination)
   return destination;
 }
 
-void EventQueue::Clear() { events_.clear(); }
-
 void EventQueue::Reserve(size_t n) {
   if (events_.capacity() < n) events_.reserve(n);
 }
-
-size_t EventQueue::Size() const { return events_.size(); }
-
-bool EventQueue::IsEmpty() const { return Size() == 0; }
-
-size_t EventQueue::Capacity() const { return events_.capacity(); }
 
 EventQueue NewEventQueue() { return EventQueue(kDefaultQueueCapacity); }
 

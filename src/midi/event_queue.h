@@ -45,22 +45,29 @@ class EventQueue {
 
   // Inserts after the last queued event whose Offset is <= the new one's,
   // so the queue stays sorted and equal offsets keep their arrival order.
-  void Add(Event event);
+  void Add(Event event) {
+    if (events_.empty() || events_.back().Offset <= event.Offset) {
+      events_.push_back(std::move(event));
+    } else {
+      insertOrdered(std::move(event));
+    }
+  }
 
   // Appends every queued event, in queue order, to `destination`; returns it.
   std::vector<Event>& AppendAllEvents(std::vector<Event>& destination) const;
 
   // Empties the queue, releasing the events' payloads; keeps the capacity.
-  void Clear();
+  void Clear() { events_.clear(); }
 
   // Enlarges the capacity to at least n, keeping the queued events.
   void Reserve(size_t n);
 
-  size_t Size() const;
-  bool IsEmpty() const;
-  size_t Capacity() const;
+  size_t Size() const { return events_.size(); }
+  bool IsEmpty() const { return events_.empty(); }
+  size_t Capacity() const { return events_.capacity(); }
 
  private:
+  void insertOrdered(Event event);
   std::vector<Event> events_;
 };
 

@@ -129,9 +129,7 @@ class componentImpl final : public Component {
   static void copyTransport(process::TransportInfo& transport, const ::vst3::ProcessContext* host);
   void collectParameterChanges(process::Context& ctx, ::vst3::ProcessData& data);
   void sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList* outputList, int64_t length);
-  void processChunk(process::Context& ctx, ::vst3::IEventList* outputList, int64_t a, int64_t c, int64_t length);
-  void buildChunkViews(std::vector<process::BusBuffers>& blockBuses, std::vector<process::BusBuffers>& chunkBuses,
-                       std::vector<process::ChannelView>& chunk, int64_t a, int64_t c);
+  void processChunk(process::Context& ctx, ::vst3::IEventList* outputList, int64_t a, int64_t c);
   void applyChangeGroup(process::Context& ctx, std::span<const process::ParameterChange> group);
   void collectInputEvents(::vst3::IEventList* list);
   void publishInputEvents(process::Context& ctx, int64_t a, int64_t c);
@@ -152,8 +150,8 @@ class componentImpl final : public Component {
   std::atomic<int32_t> maxBlockSize_{8192};
   // Per-block storage sized by setupProcessing (under mu_, while no process
   // call runs) and reused by every process call.
+  // The block's channel views while chunks stand in for them.
   std::vector<process::ChannelView> chunkInput_, chunkOutput_;
-  std::vector<process::BusBuffers> chunkInputBuses_, chunkOutputBuses_;
   std::optional<bus::Info> noteOutputBus_;
   std::vector<midi::Event> outputEvents_;
   // Process-call scratch, touched only by process: the host writes each
@@ -164,6 +162,7 @@ class componentImpl final : public Component {
   // This block's converted input events in host order; reserved at
   // creation and setup, keeps its capacity.
   std::vector<midi::Event> blockEvents_;
+  size_t publishedEvents_ = 0;  // blockEvents_ before it are handed over
   bool active_ = false;      // under mu_; no operation reads it
   bool terminated_ = false;  // under mu_
   std::mutex mu_;

@@ -65,8 +65,6 @@ Error componentImpl::SetupProcessing(const ProcessSetupRecord& setup) {
     chunkInput_.reserve(static_cast<size_t>(in.channelCount));
     chunkOutput_.clear();
     chunkOutput_.reserve(static_cast<size_t>(out.channelCount));
-    chunkInputBuses_ = multi->InputBuses;
-    chunkOutputBuses_ = multi->OutputBuses;
     noteOutputBus_ = config->GetBusInfo(bus::MediaType::kEvent, bus::Direction::kOutput, 0);
     if (noteOutputBus_) {
       int64_t capacity = 128;
@@ -172,8 +170,10 @@ void componentImpl::collectParameterChanges(process::Context& ctx, ::vst3::Proce
     if (queue == nullptr) continue;
     const uint32_t id = iface::getParameterId(queue);
     const int32_t points = iface::getPointCount(queue);
+    // The queue's table is checked once, not once per point.
+    iface::pointReader read(queue);
     for (int32_t p = 0; p < points; ++p) {
-      if (iface::getPoint(queue, p, &cSampleOffset_, &cValue_) != ::vst3::kResultOk) continue;
+      if (read(p, &cSampleOffset_, &cValue_) != ::vst3::kResultOk) continue;
       ctx.AddParameterChange(id, cValue_, cSampleOffset_);
     }
   }
@@ -181,6 +181,16 @@ void componentImpl::collectParameterChanges(process::Context& ctx, ::vst3::Proce
 
 // Program changes first, then every other change of the group in order.
 void componentImpl::applyChangeGroup(process::Context& ctx, std::span<const process::ParameterChange> group) {
+  param::Registry* params = ctx.Params();
+  plugin::AutomationParameterProcessor* automation = automation_;
+  if (programs_ == nullptr && automation == nullptr) {
+    // The common case, kept to one lookup and one store per change.
+    if (params == nullptr) return;
+    for (const auto& change : group) {
+      if (param::Parameter* parameter = params->Find(change.ParamID)) parameter->SetNormalized(change.Value);
+    }
+    return;
+  }
   const bool hasPrograms = programs_ != nullptr;
   const uint32_t programID = hasPrograms ? programs_->list().ParameterID : 0;
   if (hasPrograms) {
@@ -190,64 +200,35 @@ void componentImpl::applyChangeGroup(process::Context& ctx, std::span<const proc
       if (ok) programs_->applyIndex(index);
     }
   }
-  plugin::AutomationParameterProcessor* automation = automation_;
   param::Registry* registry = automation ? processor_->GetParameters() : nullptr;
   for (const auto& change : group) {
     if (hasPrograms && change.ParamID == programID) continue;
     ctx.ApplyParameterChange(change.ParamID, change.SampleOffset, change.Value);
-    if (registry != nullptr && std::isfinite(change.Value) && registry->Has(change.ParamID)) {
+    if (registry != nullptr && std::isfinite(change.Value) && registry->Find(change.ParamID) != nullptr) {
       automation->AutomationParameterChanged(change.ParamID, std::clamp(change.Value, 0.0, 1.0));
     }
   }
 }
 
-// Sub-views [a, c) of each bus's block-level views, flattened into `chunk`.
-void componentImpl::buildChunkViews(std::vector<process::BusBuffers>& blockBuses,
-                                    std::vector<process::BusBuffers>& chunkBuses,
-                                    std::vector<process::ChannelView>& chunk, int64_t a, int64_t c) {
-  const size_t n = std::min(blockBuses.size(), chunkBuses.size());
-  for (size_t i = 0; i < n; ++i) {
-    const size_t first = chunk.size();
-    for (const process::ChannelView& view : blockBuses[i].Channels) {
-      const auto start = static_cast<size_t>(a);
-      if (view.size() <= start || chunk.size() >= chunk.capacity()) continue;
-      const size_t end = std::min(view.size(), static_cast<size_t>(c));
-      chunk.push_back(view.subspan(start, end - start));
-    }
-    chunkBuses[i].Channels = std::span<process::ChannelView>(chunk.data() + first, chunk.size() - first);
+namespace {
+// to[k] = samples [start, end) of from[k], cut short at its end.
+void cutViews(const process::ChannelView* from, process::ChannelView* to, size_t n, size_t start, size_t end) {
+  for (size_t k = 0; k < n; ++k) {
+    const size_t size = from[k].size();
+    to[k] = size <= start ? process::ChannelView{} : process::ChannelView(from[k].data() + start, std::min(size, end) - start);
   }
 }
+}  // namespace
 
-// Runs the processor for samples [a, c) of a block of `length` and leaves
-// the context as it was: block views, block bus lists, host transport.
-void componentImpl::processChunk(process::Context& ctx, ::vst3::IEventList* outputList, int64_t a, int64_t c,
-                                 int64_t length) {
+// Runs the processor for samples [a, c) of a block of `length`. The chunk's
+// views are written over the block's in place, so every bus list, which
+// points into the flat arrays, sees them too; `chunkInput_`/`chunkOutput_`
+// hold the block's views meanwhile (see sampleAccurateLoop).
+void componentImpl::processChunk(process::Context& ctx, ::vst3::IEventList* outputList, int64_t a, int64_t c) {
   ctx.SetNumSamples(c - a);
-  chunkInput_.clear();
-  chunkOutput_.clear();
-  process::MultiBusContext* buses = ctx.Buses.get();
-  if (buses != nullptr) {
-    buildChunkViews(buses->InputBuses, chunkInputBuses_, chunkInput_, a, c);
-    buildChunkViews(buses->OutputBuses, chunkOutputBuses_, chunkOutput_, a, c);
-    buses->InputBuses.swap(chunkInputBuses_);
-    buses->OutputBuses.swap(chunkOutputBuses_);
-  } else {
-    for (const auto& view : ctx.Input) {
-      if (view.size() > static_cast<size_t>(a) && chunkInput_.size() < chunkInput_.capacity()) {
-        chunkInput_.push_back(view.subspan(static_cast<size_t>(a), std::min(view.size(), static_cast<size_t>(c)) - static_cast<size_t>(a)));
-      }
-    }
-    for (const auto& view : ctx.Output) {
-      if (view.size() > static_cast<size_t>(a) && chunkOutput_.size() < chunkOutput_.capacity()) {
-        chunkOutput_.push_back(view.subspan(static_cast<size_t>(a), std::min(view.size(), static_cast<size_t>(c)) - static_cast<size_t>(a)));
-      }
-    }
-  }
-  // Swapping moves the buffers, not the views, so the block-level bus
-  // lists stay valid while the chunk lists stand in for them.
-  ctx.Input.swap(chunkInput_);
-  ctx.Output.swap(chunkOutput_);
-  publishInputEvents(ctx, a, c);
+  cutViews(chunkInput_.data(), ctx.Input.data(), chunkInput_.size(), static_cast<size_t>(a), static_cast<size_t>(c));
+  cutViews(chunkOutput_.data(), ctx.Output.data(), chunkOutput_.size(), static_cast<size_t>(a), static_cast<size_t>(c));
+  if (!blockEvents_.empty() || ctx.HasInputEvents()) publishInputEvents(ctx, a, c);
 
   const bool advance = a > 0 && ctx.Transport.IsPlaying;
   std::optional<process::TransportInfo> kept;  // built only when it is needed
@@ -262,21 +243,20 @@ void componentImpl::processChunk(process::Context& ctx, ::vst3::IEventList* outp
   }
 
   processor_->ProcessAudio(ctx);
-  sendOutputNotes(ctx, outputList, a);
+  if (outputList != nullptr && noteOutputBus_) sendOutputNotes(ctx, outputList, a);
 
   if (advance) ctx.Transport = *kept;
-  ctx.Input.swap(chunkInput_);
-  ctx.Output.swap(chunkOutput_);
-  if (buses != nullptr) {
-    buses->InputBuses.swap(chunkInputBuses_);
-    buses->OutputBuses.swap(chunkOutputBuses_);
-  }
-  ctx.SetNumSamples(length);
 }
 
 // Cuts the block at the sorted change offsets; each group of equal offsets
-// is applied between the chunks around it.
+// is applied between the chunks around it. Leaves the context as it was:
+// block views (and so block bus lists), block length, host transport.
 void componentImpl::sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList* outputList, int64_t length) {
+  // The block's views, kept aside while the chunks stand in for them; the
+  // flat arrays are at most as long as the capacities reserved at setup.
+  chunkInput_.assign(ctx.Input.begin(), ctx.Input.end());
+  chunkOutput_.assign(ctx.Output.begin(), ctx.Output.end());
+  const bool tracing = hostCallObserver_ != nullptr;
   std::span<const process::ParameterChange> changes = ctx.GetParameterChanges();
   int64_t a = 0;
   size_t j = 0;
@@ -285,7 +265,7 @@ void componentImpl::sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList
     while (end < changes.size() && changes[end].SampleOffset == changes[j].SampleOffset) ++end;
     const int64_t b = std::min(changes[j].SampleOffset, length);
     if (a < b) {
-      processChunk(ctx, outputList, a, b, length);
+      processChunk(ctx, outputList, a, b);
       a = b;
     }
     std::span<const process::ParameterChange> group = changes.subspan(j, end - j);
@@ -294,18 +274,27 @@ void componentImpl::sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList
     // anywhere but where the host last put it.
     if (end == changes.size()) {
       std::span<const process::ParameterChange> overflow = ctx.GetOverflowChanges();
-      for (const auto& change : overflow) {
+      if (tracing) {
+        for (const auto& change : overflow) {
+          TraceHostCall("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+        }
+      }
+      if (!overflow.empty()) applyChangeGroup(ctx, overflow);
+    }
+    if (tracing) {
+      for (const auto& change : group) {
         TraceHostCall("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
       }
-      applyChangeGroup(ctx, overflow);
-    }
-    for (const auto& change : group) {
-      TraceHostCall("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
     }
     applyChangeGroup(ctx, group);
     j = end;
   }
-  if (a < length) processChunk(ctx, outputList, a, length, length);
+  if (a < length) processChunk(ctx, outputList, a, length);
+  std::copy(chunkInput_.begin(), chunkInput_.end(), ctx.Input.begin());
+  std::copy(chunkOutput_.begin(), chunkOutput_.end(), ctx.Output.begin());
+  chunkInput_.clear();
+  chunkOutput_.clear();
+  ctx.SetNumSamples(length);
 }
 
 // [audio thread] No lock, no allocation, no free: everything was sized at
@@ -344,9 +333,14 @@ Error componentImpl::Process(::vst3::ProcessData* data) {
     ctx->SortParameterChanges();
     sampleAccurateLoop(*ctx, data->outputEvents, length);
   } else {
-    publishInputEvents(*ctx, 0, length);
+    if (!blockEvents_.empty()) publishInputEvents(*ctx, 0, length);
     processor_->ProcessAudio(*ctx);
-    sendOutputNotes(*ctx, data->outputEvents, 0);
+    if (data->outputEvents != nullptr && noteOutputBus_) sendOutputNotes(*ctx, data->outputEvents, 0);
+  }
+  // Silence is never claimed: hosts pre-set these flags, and a processor
+  // has no way to say its output is silent.
+  if (data->outputs != nullptr) {
+    for (int32_t i = 0; i < data->numOutputs; ++i) data->outputs[i].silenceFlags = 0;
   }
   return Error();
 }

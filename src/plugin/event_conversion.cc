@@ -8,29 +8,37 @@ namespace corvex::bridge {
 
 uint8_t velocityToMIDI(float v) {
   // In single precision: 1/254 must reach 63.5 x 2^-7 exactly, not just below.
-  const float scaled = std::round(v * 127.0f);
-  if (!(scaled > 0.0f)) return 0;  // also NaN
-  if (scaled > 127.0f) return 127;
-  return static_cast<uint8_t>(scaled);
+  // Rounded half away from zero without a library call: in [0.5, 126.5)
+  // the truncation and the fraction are exact.
+  const float scaled = v * 127.0f;
+  if (!(scaled >= 0.5f)) return 0;  // also NaN
+  if (scaled >= 126.5f) return 127;
+  const auto whole = static_cast<uint8_t>(scaled);
+  return static_cast<uint8_t>(whole + (scaled - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
+
+namespace {
+void setNote(midi::Event* out, midi::EventType type, int16_t channel, int16_t pitch, float velocity, int32_t offset) {
+  out->SysEx.clear();
+  out->Offset = offset;
+  out->Bend = 0;
+  out->Type = type;
+  out->Channel = static_cast<uint8_t>(channel);
+  out->Data1 = static_cast<uint8_t>(pitch);
+  out->Data2 = velocityToMIDI(velocity);
+}
+}  // namespace
 
 bool convertEvent(const ::vst3::Event& host, midi::Event* out) {
   switch (iface::getEventType(&host)) {
     case ::vst3::kNoteOnEvent: {
       const ::vst3::NoteOnEvent* on = iface::getNoteOnEvent(&host);
-      *out = midi::NewNoteOn(static_cast<uint8_t>(on->channel), static_cast<uint8_t>(on->pitch),
-                             velocityToMIDI(on->velocity), host.sampleOffset);
+      setNote(out, midi::EventType::kNoteOn, on->channel, on->pitch, on->velocity, host.sampleOffset);
       return true;
     }
     case ::vst3::kNoteOffEvent: {
       const ::vst3::NoteOffEvent* off = iface::getNoteOffEvent(&host);
-      midi::Event e;
-      e.Type = midi::EventType::kNoteOff;
-      e.Channel = static_cast<uint8_t>(off->channel);
-      e.Data1 = static_cast<uint8_t>(off->pitch);
-      e.Data2 = velocityToMIDI(off->velocity);
-      e.Offset = host.sampleOffset;
-      *out = std::move(e);
+      setNote(out, midi::EventType::kNoteOff, off->channel, off->pitch, off->velocity, host.sampleOffset);
       return true;
     }
     default:

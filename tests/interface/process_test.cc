@@ -638,3 +638,34 @@ TEST(Process, ABlockFourTimesTheMaximumIsProcessedWhole) {
 }
 
 }  // namespace
+
+// Hosts pre-set the output silence flags; the process call clears them on
+// every output bus, with or without automation, so no silence is claimed.
+TEST(Process, OutputSilenceFlagsAreCleared) {
+  const struct {
+    const char* bundle;
+    const char* className;
+    bool automated;
+  } cases[] = {
+      {TESTPLUG_BUNDLE, "Testplug Scripted", false},
+      {TESTPLUG_BUNDLE, "Testplug Scripted", true},
+      {COILWARM_BUNDLE, "Coilwarm (Oct 2011 x64)", false},
+      {COILWARM_BUNDLE, "Coilwarm (Oct 2011 x64)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Sprintf("%s automated=%d", c.className, c.automated ? 1 : 0));
+    BundleFixture bundle(c.bundle);
+    Session s(bundle, c.className);
+    ProcessBlock block({2}, {2}, 256);
+    block.bus(0, 0).silenceFlags = ~uint64_t{0};
+    block.bus(1, 0).silenceFlags = ~uint64_t{0};
+    ParameterChanges changes;
+    if (c.automated) {
+      changes.AddQueue(0).AddPoint(0, 0.25).AddPoint(128, 0.5);
+      block.data()->inputParameterChanges = changes.face();
+    }
+    ASSERT_EQ(s.process(block.data()), kResultOk);
+    EXPECT_EQ(block.bus(1, 0).silenceFlags, 0u);
+    EXPECT_EQ(block.bus(0, 0).silenceFlags, ~uint64_t{0});  // inputs are the host's
+  }
+}

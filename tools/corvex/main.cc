@@ -2,6 +2,7 @@
 // entry of the table below and one file beside this one.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,22 @@ int run(int argc, char** argv) {
   for (const Command* c : kCommands) {
     if (name == c->name) return c->run(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
   }
-  std::fprintf(stderr, "corvex: unknown command %s\n\n", Quote(name).c_str());
-  printUsage(stderr);
+  std::fprintf(stderr, "corvex: unknown command %s\nsee 'corvex --help'\n", Quote(name).c_str());
   return kExitUsage;
 }
 
 }  // namespace
 }  // namespace corvex::cli
 
-int main(int argc, char** argv) { return corvex::cli::run(argc, argv); }
+int main(int argc, char** argv) {
+  // Every failure is meant to be an Error with its message; this is the last
+  // guard, so that nothing ends in std::terminate.
+  try {
+    return corvex::cli::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvex: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "corvex: internal error\n");
+  }
+  return corvex::cli::kExitFailure;
+}

@@ -54,7 +54,9 @@ double Parameter::Denormalize(double normalized) const {
 void Parameter::SetNormalized(double normalized) {
   if (!isFinite(normalized)) return;
   double n = clamp01(normalized);
-  value_.exchange(std::bit_cast<uint64_t>(n));
+  // A release store, not a locked exchange: the process call sets one per
+  // automation point, and readers only need the value itself.
+  value_.store(std::bit_cast<uint64_t>(n), std::memory_order_release);
   if (param::Smoother* s = smoother_.load()) s->SetTarget(Denormalize(n));
 }
 

@@ -22,6 +22,11 @@ void Registry::Seal() {
   byID_.reserve(params_.size());
   for (const auto& [id, p] : params_) byID_.push_back({id, p.get()});
   std::sort(byID_.begin(), byID_.end(), [](const entry& a, const entry& b) { return a.id < b.id; });
+  // A direct table when it costs at most a few slots per parameter.
+  if (!byID_.empty() && byID_.back().id < 4 * byID_.size() + 64) {
+    dense_.assign(byID_.back().id + 1, nullptr);
+    for (const entry& e : byID_) dense_[e.id] = e.parameter;
+  }
   sealed_.store(true, std::memory_order_release);
 }
 
@@ -49,6 +54,7 @@ Error Registry::addRange(It first, It last) {
 
 Parameter* Registry::find(uint32_t id) const {
   if (Sealed()) {
+    if (!dense_.empty()) return id < dense_.size() ? dense_[id] : nullptr;
     auto it = std::lower_bound(byID_.begin(), byID_.end(), id,
                                [](const entry& e, uint32_t key) { return e.id < key; });
     return it != byID_.end() && it->id == id ? it->parameter : nullptr;

@@ -55,6 +55,12 @@ class Registry {
 
   // Allocation-free lookups, any thread; lock-free once sealed.
   Parameter* Get(uint32_t id) const;
+  // Get, with the sealed registry's common case answered inline: IDs up to
+  // a bound set by the parameter count index a table.
+  Parameter* Find(uint32_t id) const {
+    if (Sealed() && id < dense_.size()) return dense_[id];
+    return Get(id);
+  }
   std::pair<Parameter*, bool> GetOK(uint32_t id) const;
   bool Has(uint32_t id) const;
   // The current normalized value, or (0, false) for an unknown ID.
@@ -87,6 +93,9 @@ class Registry {
     Parameter* parameter;
   };
   std::vector<entry> byID_;
+  // Once sealed, when the IDs are small: the parameter of every ID below
+  // its length (null where there is none).
+  std::vector<Parameter*> dense_;
 };
 
 inline Registry NewRegistry() { return Registry(); }

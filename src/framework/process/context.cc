@@ -17,6 +17,7 @@ Context::Context(int32_t maxBlockSize, param::Registry* params)
     : params_(params),
       paramChanges_(static_cast<size_t>(parameterChangeCapacity(maxBlockSize))),
       sortScratch_(paramChanges_.size()),
+      changeCapacity_(static_cast<int64_t>(paramChanges_.size())),
       overflow_(params != nullptr ? static_cast<size_t>(params->Count()) : 0) {
   sampleIn_.reserve(kSampleScratchCapacity);
   sampleOut_.reserve(kSampleScratchCapacity);
@@ -31,11 +32,6 @@ int64_t Context::NumSamples() const {
   if (!Input.empty() && !Input.front().empty()) return static_cast<int64_t>(Input.front().size());
   if (!Output.empty()) return static_cast<int64_t>(Output.front().size());
   return 0;
-}
-
-void Context::SetNumSamples(int64_t n) {
-  numSamples_ = n < 1 ? 0 : n;
-  hasNumSamples_ = true;
 }
 
 int32_t Context::numSamplesInt32() const {
@@ -54,11 +50,7 @@ void Context::ResetParameterChanges() {
   droppedCount_ = 0;
 }
 
-void Context::AddParameterChange(uint32_t id, double value, int64_t sampleOffset) {
-  if (changeCount_ < static_cast<int64_t>(paramChanges_.size())) {
-    paramChanges_[static_cast<size_t>(changeCount_++)] = ParameterChange{id, value, sampleOffset};
-    return;
-  }
+void Context::addToFullParameterChanges(uint32_t id, double value, int64_t sampleOffset) {
   // Full: fold into the latest point of the same parameter, so its final
   // value still arrives; a parameter without an entry loses the point.
   for (int64_t i = changeCount_ - 1; i >= 0; --i) {
@@ -161,7 +153,7 @@ void Context::mergeSortParameterChanges() {
 
 void Context::ApplyParameterChange(uint32_t id, int64_t /*sampleOffset*/, double value) {
   if (params_ == nullptr) return;
-  if (param::Parameter* parameter = params_->Get(id)) parameter->SetNormalized(value);
+  if (param::Parameter* parameter = params_->Find(id)) parameter->SetNormalized(value);
 }
 
 double Context::Param(uint32_t id) const {

@@ -86,7 +86,10 @@ class Context {
   // else the first output view's length, else 0.
   int64_t NumSamples() const;
   // n below 1 gives 0.
-  void SetNumSamples(int64_t n);
+  void SetNumSamples(int64_t n) {
+    numSamples_ = n < 1 ? 0 : n;
+    hasNumSamples_ = true;
+  }
   // Writes 0 into every sample of every Output view.
   void Clear();
 
@@ -97,7 +100,13 @@ class Context {
   // parameter still keeps that parameter's latest value in an overflow slot
   // (one per registered parameter), so the block can end every parameter
   // at its last requested value. Never allocates.
-  void AddParameterChange(uint32_t id, double value, int64_t sampleOffset);
+  void AddParameterChange(uint32_t id, double value, int64_t sampleOffset) {
+    if (changeCount_ < changeCapacity_) {
+      paramChanges_[static_cast<size_t>(changeCount_++)] = ParameterChange{id, value, sampleOffset};
+      return;
+    }
+    addToFullParameterChanges(id, value, sampleOffset);
+  }
   std::span<const ParameterChange> GetParameterChanges() const;
   // The latest dropped point of each registered parameter that had no
   // entry in the full array, in order of first drop.
@@ -151,6 +160,7 @@ class Context {
 
  private:
   void mergeSortParameterChanges();
+  void addToFullParameterChanges(uint32_t id, double value, int64_t sampleOffset);
 
   int64_t numSamples_ = 0;
   bool hasNumSamples_ = false;
@@ -165,6 +175,7 @@ class Context {
   // Same length: the merge buffer of SortParameterChanges.
   std::vector<ParameterChange> sortScratch_;
   int64_t changeCount_ = 0;
+  int64_t changeCapacity_ = 0;  // paramChanges_.size()
   // One slot per registered parameter; entries [0, overflowCount_) are live.
   std::vector<ParameterChange> overflow_;
   int64_t overflowCount_ = 0;

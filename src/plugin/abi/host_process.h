@@ -24,6 +24,25 @@ int32_t getPointCount(::vst3::IParamValueQueue* queue);
 // goes through a local and is copied out only on kResultOk. kResultFalse when
 // the queue, its method or a destination is missing.
 ::vst3::tresult getPoint(::vst3::IParamValueQueue* queue, int32_t index, int32_t* sampleOffset, double* value);
+// getPoint for every point of one queue: the queue's table is looked at
+// once, when the reader is made; each call then answers as getPoint does.
+class pointReader {
+ public:
+  explicit pointReader(::vst3::IParamValueQueue* queue)
+      : queue_(queue),
+        getPoint_(queue != nullptr && queue->vtbl != nullptr ? queue->vtbl->getPoint : nullptr) {}
+  ::vst3::tresult operator()(int32_t index, int32_t* sampleOffset, double* value) const {
+    if (getPoint_ == nullptr || sampleOffset == nullptr || value == nullptr) return ::vst3::kResultFalse;
+    double local = 0.0;
+    const ::vst3::tresult r = getPoint_(queue_, index, sampleOffset, &local);
+    if (r == ::vst3::kResultOk) *value = local;
+    return r;
+  }
+
+ private:
+  ::vst3::IParamValueQueue* queue_;
+  ::vst3::tresult (*getPoint_)(void* self, int32_t index, int32_t* sampleOffset, ::vst3::ParamValue* value);
+};
 // The bus's 32-bit channel pointers (may be null).
 float** getChannelBuffers32(const ::vst3::AudioBusBuffers* bus);
 
