@@ -181,16 +181,7 @@ void componentImpl::collectParameterChanges(process::Context& ctx, ::vst3::Proce
 
 // Program changes first, then every other change of the group in order.
 void componentImpl::applyChangeGroup(process::Context& ctx, std::span<const process::ParameterChange> group) {
-  param::Registry* params = ctx.Params();
   plugin::AutomationParameterProcessor* automation = automation_;
-  if (programs_ == nullptr && automation == nullptr) {
-    // The common case, kept to one lookup and one store per change.
-    if (params == nullptr) return;
-    for (const auto& change : group) {
-      if (param::Parameter* parameter = params->Find(change.ParamID)) parameter->SetNormalized(change.Value);
-    }
-    return;
-  }
   const bool hasPrograms = programs_ != nullptr;
   const uint32_t programID = hasPrograms ? programs_->list().ParameterID : 0;
   if (hasPrograms) {
@@ -257,6 +248,9 @@ void componentImpl::sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList
   chunkInput_.assign(ctx.Input.begin(), ctx.Input.end());
   chunkOutput_.assign(ctx.Output.begin(), ctx.Output.end());
   const bool tracing = hostCallObserver_ != nullptr;
+  // Without programs or an automation hook a change is only its store.
+  param::Registry* params = ctx.Params();
+  const bool plain = programs_ == nullptr && automation_ == nullptr && params != nullptr;
   std::span<const process::ParameterChange> changes = ctx.GetParameterChanges();
   int64_t a = 0;
   size_t j = 0;
@@ -286,7 +280,14 @@ void componentImpl::sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList
         TraceHostCall("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
       }
     }
-    applyChangeGroup(ctx, group);
+    if (plain) {
+      // The common case, kept to one lookup and one store per change.
+      for (const auto& change : group) {
+        if (param::Parameter* parameter = params->Find(change.ParamID)) parameter->SetNormalized(change.Value);
+      }
+    } else {
+      applyChangeGroup(ctx, group);
+    }
     j = end;
   }
   if (a < length) processChunk(ctx, outputList, a, length);

@@ -127,7 +127,8 @@ class Context {
   void ClearAllEvents() { eventBuffer_.ClearAll(); }
   void ClearInputEvents() { eventBuffer_.ClearInput(); }
   void ClearOutputEvents() { eventBuffer_.ClearOutput(); }
-  void AddInputEvent(midi::Event event) { eventBuffer_.AddInputEvent(std::move(event)); }
+  void AddInputEvent(midi::Event&& event) { eventBuffer_.AddInputEvent(std::move(event)); }
+  void AddInputEvent(const midi::Event& event) { eventBuffer_.AddInputEvent(event); }
   std::vector<midi::Event>& AppendOutputEvents(std::vector<midi::Event>& destination) const {
     return eventBuffer_.AppendOutputEvents(destination);
   }
@@ -140,7 +141,8 @@ class Context {
   std::vector<midi::Event>& AppendInputEvents(std::vector<midi::Event>& destination) const {
     return eventBuffer_.AppendInputEvents(destination);
   }
-  void AddOutputEvent(midi::Event event) { eventBuffer_.AddOutputEvent(std::move(event)); }
+  void AddOutputEvent(midi::Event&& event) { eventBuffer_.AddOutputEvent(std::move(event)); }
+  void AddOutputEvent(const midi::Event& event) { eventBuffer_.AddOutputEvent(event); }
   bool HasInputEvents() const { return !eventBuffer_.inputQueue.IsEmpty(); }
 
   int32_t NumInputChannels() const { return static_cast<int32_t>(Input.size()); }
@@ -221,7 +223,8 @@ class MultiBusContext {
   void ClearAllEvents() { Context->ClearAllEvents(); }
   void ClearInputEvents() { Context->ClearInputEvents(); }
   void ClearOutputEvents() { Context->ClearOutputEvents(); }
-  void AddInputEvent(midi::Event event) { Context->AddInputEvent(std::move(event)); }
+  void AddInputEvent(midi::Event&& event) { Context->AddInputEvent(std::move(event)); }
+  void AddInputEvent(const midi::Event& event) { Context->AddInputEvent(event); }
   std::vector<midi::Event>& AppendOutputEvents(std::vector<midi::Event>& destination) const {
     return Context->AppendOutputEvents(destination);
   }

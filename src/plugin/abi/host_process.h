@@ -51,10 +51,10 @@ int32_t getEventCount(::vst3::IEventList* list);
 // IEventList::getEvent into `destination`; kResultFalse when the list, its
 // method or the destination is missing.
 ::vst3::tresult getEvent(::vst3::IEventList* list, int32_t index, ::vst3::Event* destination);
-uint16_t getEventType(const ::vst3::Event* event);
+inline uint16_t getEventType(const ::vst3::Event* event) { return event->type; }
 // The payload (byte 24) read as a note-on or note-off.
-const ::vst3::NoteOnEvent* getNoteOnEvent(const ::vst3::Event* event);
-const ::vst3::NoteOffEvent* getNoteOffEvent(const ::vst3::Event* event);
+inline const ::vst3::NoteOnEvent* getNoteOnEvent(const ::vst3::Event* event) { return &event->noteOn; }
+inline const ::vst3::NoteOffEvent* getNoteOffEvent(const ::vst3::Event* event) { return &event->noteOff; }
 // Builds a note event on bus 0 (note ID -1, velocity v/127) and passes it to
 // IEventList::addEvent; nothing when the list's table or method is missing.
 // The host's result is not looked at.
