@@ -219,7 +219,11 @@ void componentImpl::processChunk(process::Context& ctx, ::vst3::IEventList* outp
   ctx.SetNumSamples(c - a);
   cutViews(chunkInput_.data(), ctx.Input.data(), chunkInput_.size(), static_cast<size_t>(a), static_cast<size_t>(c));
   cutViews(chunkOutput_.data(), ctx.Output.data(), chunkOutput_.size(), static_cast<size_t>(a), static_cast<size_t>(c));
-  if (!blockEvents_.empty() || ctx.HasInputEvents()) publishInputEvents(ctx, a, c);
+  if (blockEvents_.empty()) {
+    ctx.ClearInputEvents();
+  } else {
+    deferInputEvents(ctx, a, c);
+  }
 
   const bool advance = a > 0 && ctx.Transport.IsPlaying;
   std::optional<process::TransportInfo> kept;  // built only when it is needed
@@ -334,7 +338,7 @@ Error componentImpl::Process(::vst3::ProcessData* data) {
     ctx->SortParameterChanges();
     sampleAccurateLoop(*ctx, data->outputEvents, length);
   } else {
-    if (!blockEvents_.empty()) publishInputEvents(*ctx, 0, length);
+    if (!blockEvents_.empty()) deferInputEvents(*ctx, 0, length);
     processor_->ProcessAudio(*ctx);
     if (data->outputEvents != nullptr && noteOutputBus_) sendOutputNotes(*ctx, data->outputEvents, 0);
   }

@@ -1,4 +1,4 @@
-// Conversion of the host's note events into the framework's event record.
+// Conversion of the host's note events into the framework's note records.
 // [audio thread; pure, allocates nothing] Inline: the process call converts
 // every event of every block.
 #pragma once
@@ -24,32 +24,42 @@ inline uint8_t velocityToMIDI(float v) {
   return static_cast<uint8_t>(whole + (scaled - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
-namespace detail {
-inline void setNote(midi::Event* out, midi::EventType type, int16_t channel, int16_t pitch, float velocity,
-                    int32_t offset) {
-  out->SysEx.clear();
-  out->Offset = offset;
-  out->Bend = 0;
-  out->Type = type;
-  out->Channel = static_cast<uint8_t>(channel);
-  out->Data1 = static_cast<uint8_t>(pitch);
-  out->Data2 = velocityToMIDI(velocity);
-}
-}  // namespace detail
+// A converted host note: what its event record holds, without the record's
+// owned vector, so a block's notes cost no construction until read.
+struct hostNote {
+  int32_t offset = 0;
+  midi::EventType type = midi::EventType::kNoteOff;
+  uint8_t channel = 0;
+  uint8_t pitch = 0;
+  uint8_t velocity = 0;
 
-// A note-on or note-off becomes a NoteOn or NoteOff event with the host's
+  // The event record, `shift` samples earlier (wrapping at the int32 range).
+  midi::Event toEvent(int64_t shift) const {
+    midi::Event e;
+    e.Offset = static_cast<int32_t>(static_cast<uint32_t>(offset) - static_cast<uint32_t>(shift));
+    e.Type = type;
+    e.Channel = channel;
+    e.Data1 = pitch;
+    e.Data2 = velocity;
+    return e;
+  }
+};
+
+// A note-on or note-off becomes a NoteOn or NoteOff note with the host's
 // sample offset (channel and pitch narrowed to 8 bits without a range
 // check); every other kind gives false and leaves `out` as it was.
-inline bool convertEvent(const ::vst3::Event& host, midi::Event* out) {
+inline bool convertEvent(const ::vst3::Event& host, hostNote* out) {
   switch (iface::getEventType(&host)) {
     case ::vst3::kNoteOnEvent: {
       const ::vst3::NoteOnEvent* on = iface::getNoteOnEvent(&host);
-      detail::setNote(out, midi::EventType::kNoteOn, on->channel, on->pitch, on->velocity, host.sampleOffset);
+      *out = {host.sampleOffset, midi::EventType::kNoteOn, static_cast<uint8_t>(on->channel),
+              static_cast<uint8_t>(on->pitch), velocityToMIDI(on->velocity)};
       return true;
     }
     case ::vst3::kNoteOffEvent: {
       const ::vst3::NoteOffEvent* off = iface::getNoteOffEvent(&host);
-      detail::setNote(out, midi::EventType::kNoteOff, off->channel, off->pitch, off->velocity, host.sampleOffset);
+      *out = {host.sampleOffset, midi::EventType::kNoteOff, static_cast<uint8_t>(off->channel),
+              static_cast<uint8_t>(off->pitch), velocityToMIDI(off->velocity)};
       return true;
     }
     default:
