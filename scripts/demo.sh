@@ -6,13 +6,14 @@
 # pictures.
 #
 # Usage: scripts/demo.sh [install-prefix]   (default: ./out)
+# CORVEX_JOBS sets the build's parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=${1:-"$(pwd)/out"}
 
 bash scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DCORVEX_BUILD_TESTS=OFF -DCORVEX_BUILD_BENCHMARKS=OFF
-cmake --build build/release -j"$(nproc 2>/dev/null || echo 2)"
+cmake --build build/release -j"${CORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 cmake --install build/release --prefix "$prefix"
 
 bundle="$prefix/lib/vst3/Coilwarm.vst3"

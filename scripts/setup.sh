@@ -12,6 +12,7 @@ packages=(
   pkg-config libsndfile1-dev     # corvex render reads and writes audio files
   libkissfft-dev                 # corvex analyze's FFT (BSD licence; the tool only, never the plug-in)
   libcairo2-dev                  # corvex analyze's PNG figures (optional: SVG alone without it)
+  lv2-dev                        # the LV2 headers (ISC licence) for Coilwarm.lv2, and lv2_validate
 )
 
 if [ "${1:-}" = test ]; then
@@ -24,7 +25,12 @@ if [ "${1:-}" = test ]; then
     valgrind                     # instruction counts
     locales-all                  # the locale-independence tests need a German locale
     python3                      # small helpers in scripts/
+    sox                          # a second reader of corvex's WAV output (its header warnings)
+    debootstrap                  # the Debian 11 root the release module links against and is loaded in
+    dpkg-dev                     # dpkg-shlibdeps: the .deb's dependencies
     ardour                       # a real host: its headless VST 3 scanner checks our bundle
+    lilv-utils sordi             # LV2 command-line hosts (lv2apply, lv2ls, lv2info, lv2bench) and sord_validate
+    zam-plugins                  # plug-ins from another framework: corvex judged on bundles nobody here wrote
     # the test editor's real window: a virtual X server and the X client libraries
     xvfb xauth libxcb1-dev libx11-dev libxtst-dev
   )

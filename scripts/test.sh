@@ -9,21 +9,28 @@
 #   targets (the kernels follow the compiler), and clang with libFuzzer for
 #   the state fuzzer alone (a bounded run); each in its own folder under
 #   build/ci-*, warnings as errors.
+# The gcc Release build is the release build: its modules link against a
+# Debian 11 root's glibc (scripts/old-glibc-root.sh, cached outside the
+# clone), and a host built in that root loads and renders them.
 # Then the cross-build checks: DSP output and every Coilwarm edition's
 # renders bit-identical across the Release, Debug, clang, libc++ and
 # x86-64-v3 builds, and no fused multiply-add in the x86-64-v3 DSP code.
 #
-# Usage: scripts/test.sh [build-name ...]   (default: all)
+# Last, the README's main command (scripts/demo.sh) on a fresh clone of the
+# commit, as a new user runs it (stage "demo").
+#
+# Usage: scripts/test.sh [build-name ...]   (default: all, and demo)
+# CORVEX_JOBS sets the parallel jobs of builds and tests (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/setup.sh test
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 all=(gcc-release gcc-debug clang-release clang-debug gcc-v3 asan tsan clang-libcxx kernel-choice fuzz)
 builds=("$@")
-[ ${#builds[@]} -gt 0 ] || builds=("${all[@]}")
+[ ${#builds[@]} -gt 0 ] || builds=("${all[@]}" demo)
 
 configure_args() {
   case "$1" in
@@ -84,13 +91,44 @@ for flag in avx avx2 bmi1 bmi2 f16c fma abm movbe xsave; do
   grep -qw "$flag" /proc/cpuinfo 2>/dev/null || v3_cpu=no
 done
 
-failed=()
+# The demo is a stage of its own, not a build folder.
+fresh_demo=no
+kept=()
 for b in "${builds[@]}"; do
+  if [ "$b" = demo ]; then fresh_demo=yes; else kept+=("$b"); fi
+done
+builds=(${kept[@]+"${kept[@]}"})
+
+failed=()
+have() { for b in ${builds[@]+"${builds[@]}"}; do [ "$b" = "$1" ] && return 0; done; return 1; }
+# The gcc Release build was configured and built (its tests may still have
+# failed: the release stages check other things).
+release_built() {
+  have gcc-release && ! printf '%s\n' "${failed[@]}" | grep -q '^gcc-release (\(configure\|build\))'
+}
+
+# The release build's glibc: a Debian 11 root, made once (debootstrap) and
+# kept outside the clone.
+release_args=()
+if have gcc-release; then
+  echo "=== Debian 11 root for the release build"
+  start=$SECONDS
+  if old_root=$(bash scripts/old-glibc-root.sh); then
+    release_args=("-DCORVEX_GLIBC_SYSROOT=$old_root")
+    echo "=== Debian 11 root: $old_root ($((SECONDS - start)) s)"
+  else
+    failed+=("debian-11 root")
+  fi
+fi
+
+for b in ${builds[@]+"${builds[@]}"}; do
   dir="build/ci-$b"
   echo "=== $b: configure and build ($dir)"
   start=$SECONDS
+  extra=()
+  [ "$b" != gcc-release ] || extra=("${release_args[@]}")
   # shellcheck disable=SC2046
-  if ! cmake -S . -B "$dir" -DCORVEX_WERROR=ON $(configure_args "$b") >"$dir.configure.log" 2>&1; then
+  if ! cmake -S . -B "$dir" -DCORVEX_WERROR=ON $(configure_args "$b") "${extra[@]}" >"$dir.configure.log" 2>&1; then
     cat "$dir.configure.log"; failed+=("$b (configure)"); continue
   fi
   # shellcheck disable=SC2046
@@ -117,7 +155,37 @@ for b in "${builds[@]}"; do
   echo "=== $b: done in $((SECONDS - start)) s"
 done
 
-have() { for b in "${builds[@]}"; do [ "$b" = "$1" ] && return 0; done; return 1; }
+# The release module on Debian 11: its glibc symbol versions, and a host
+# built in the root loads it and renders every edition.
+if release_built && [ ${#release_args[@]} -gt 0 ]; then
+  echo "=== the release module in a Debian 11 root"
+  start=$SECONDS
+  bash scripts/old-glibc-check.sh build/ci-gcc-release/Coilwarm.vst3 || failed+=("debian-11 check")
+  echo "=== the release module in a Debian 11 root: $((SECONDS - start)) s"
+fi
+
+# The framework as a package: examples/gain built against the installed SDK
+# from a clean folder, then corvex validate and render on it.
+if release_built; then
+  echo "=== the framework package: examples/gain against the installed sdk"
+  start=$SECONDS
+  CORVEX_JOBS=$jobs bash scripts/sdk-check.sh build/ci-gcc-release "${release_args[@]}" || failed+=("sdk-check")
+  echo "=== the framework package: $((SECONDS - start)) s"
+fi
+
+# The release archive and the .deb from the release build; the .deb
+# installed in a clean Debian 12 root, used, and removed without a trace.
+if release_built; then
+  echo "=== release archive and .deb"
+  start=$SECONDS
+  rm -rf build/ci-package
+  if bash scripts/package.sh build/ci-gcc-release build/ci-package; then
+    bash scripts/package-check.sh build/ci-package/coilwarm_*_amd64.deb || failed+=("package-check")
+  else
+    failed+=("package")
+  fi
+  echo "=== release archive and .deb: $((SECONDS - start)) s"
+fi
 
 if have gcc-release && have gcc-debug && have clang-release && have clang-debug; then
   compare=(build/ci-gcc-release build/ci-gcc-debug build/ci-clang-release build/ci-clang-debug)
@@ -131,8 +199,27 @@ if have gcc-v3; then
   bash scripts/check-no-fma.sh build/ci-gcc-v3 || failed+=("check-no-fma")
 fi
 
+# The README's main command on a fresh clone of the committed tree (the
+# packages are present): it builds its own Release folder in the clone.
+if [ "$fresh_demo" = yes ] && ! git -C "$root" rev-parse -q --verify HEAD >/dev/null 2>&1; then
+  echo "=== demo: $root is not a git checkout: skipped"
+elif [ "$fresh_demo" = yes ]; then
+  echo "=== demo: bash scripts/demo.sh on a fresh clone of HEAD (committed files only)"
+  start=$SECONDS
+  clone=$(mktemp -d "${TMPDIR:-/tmp}/corvex-demo.XXXXXX")
+  if git -C "$clone" init -q && git -C "$clone" fetch -q --depth 1 "file://$root" HEAD &&
+     git -C "$clone" checkout -q FETCH_HEAD &&
+     (cd "$clone" && CORVEX_JOBS=$jobs bash scripts/demo.sh >"$root/build/ci-demo.log" 2>&1); then
+    echo "=== demo: done in $((SECONDS - start)) s"
+  else
+    tail -30 build/ci-demo.log 2>/dev/null || true
+    failed+=("demo")
+  fi
+  rm -rf "$clone"
+fi
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
-echo "all tests passed: ${builds[*]}"
+echo "all tests passed: ${builds[*]}$([ "$fresh_demo" = yes ] && echo " demo")"

@@ -76,7 +76,9 @@ tresult BridgeFactoryProgramListInfo(uint64_t id, vst3::ProgramListInfo* info);
 tresult BridgeFactoryProgramName(uint64_t id, int32_t listId, int32_t index, char16_t* string128);
 
 // Plug views, named by view handle [main thread]
-void BridgePlugViewDestroy(uint64_t view);
+// The last release: 1 when the bridge takes the view object over (it calls
+// iface::finishPlugView once no view call is in progress). [any thread]
+int32_t BridgePlugViewDestroy(uint64_t view);
 tresult BridgePlugViewSupportsPlatform(uint64_t view, const char* type);
 tresult BridgePlugViewAttach(uint64_t view, void* parent, const char* type);
 tresult BridgePlugViewRemove(uint64_t view);

@@ -19,6 +19,7 @@ void BridgeReleaseComponent(uint64_t id) {
       componentWrapper& w;
       ~HandlerRelease() { releaseComponentHandler(w); }
     } handlerRelease{*wrapper};
+    heldNotifications held(*wrapper);  // sent before the handler goes
     if (Error err = wrapper->component->Terminate()) {
       logLine(Sprintf("corvex: terminate component on final release: %v\n", err));
     }
@@ -34,7 +35,10 @@ tresult BridgeComponentInitialize(uint64_t id, void* hostContext) {
 
 tresult BridgeComponentTerminate(uint64_t id) {
   return componentEntry("BridgeComponentTerminate", id, kFalse, kFalse,
-                        [&](componentWrapper& w) { return toResult(w.component->Terminate()); });
+                        [&](componentWrapper& w) {
+                          heldNotifications held(w);  // Terminate runs under the component lock
+                          return toResult(w.component->Terminate());
+                        });
 }
 
 tresult BridgeComponentSetIoMode(uint64_t id, int32_t mode) {
@@ -55,7 +59,12 @@ tresult BridgeComponentActivateBus(uint64_t id, int32_t mediaType, int32_t direc
 
 tresult BridgeComponentSetActive(uint64_t id, bool state) {
   return componentEntry("BridgeComponentSetActive", id, kFalse, kFalse,
-                        [&](componentWrapper& w) { return toResult(w.component->SetActive(state)); });
+                        [&](componentWrapper& w) {
+                          // SetActive runs under the component lock; a host may answer a
+                          // latency change with setActive.
+                          heldNotifications held(w);
+                          return toResult(w.component->SetActive(state));
+                        });
 }
 
 tresult BridgeAudioGetBusArrangement(uint64_t id, int32_t direction, int32_t index, uint64_t* arrangement) {

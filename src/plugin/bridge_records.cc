@@ -4,6 +4,7 @@
 
 #include "base/utf16.h"
 #include "plugin/bridge.h"
+#include "plugin/component_handler.h"
 #include "plugin/entry_frame.h"
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/component.h"
@@ -46,6 +47,7 @@ tresult BridgeAudioSetupProcessing(uint64_t id, vst3::ProcessSetup* setup) {
         if (setup == nullptr) return kFalse;
         ProcessSetupRecord record{setup->processMode, setup->symbolicSampleSize, setup->maxSamplesPerBlock,
                                   setup->sampleRate};
+        heldNotifications held(w);  // the processor's setup runs under the component lock
         return toResult(w.component->SetupProcessing(record));
       });
   // The replaced context goes as soon as no process call can hold it, not

@@ -17,6 +17,8 @@ vst3::tresult viewEntry(const char* entry, uint64_t handle, Body&& body) {
   return guarded(entry, kFalse, [&]() -> vst3::tresult {
     std::shared_ptr<editorViewBridge> view = lookupView(handle);  // held for the call
     if (!view) return kFalse;
+    viewCall call(*view);  // a release meanwhile waits for the call's end
+    if (!call) return kFalse;
     return body(*view);
   });
 }
@@ -25,19 +27,16 @@ vst3::tresult viewEntry(const char* entry, uint64_t handle, Body&& body) {
 
 extern "C" {
 
-// [UI thread, last release of the view]
-void BridgePlugViewDestroy(uint64_t handle) {
-  if (!moduleUsable()) return;
-  guardedVoid("BridgePlugViewDestroy", [&] {
+// [any thread, the host's last release of the view] 1: the bridge finishes
+// the view object, now or once the calls in progress end; 0: the caller
+// does.
+int32_t BridgePlugViewDestroy(uint64_t handle) {
+  if (!moduleUsable()) return 0;
+  return guarded("BridgePlugViewDestroy", int32_t{0}, [&]() -> int32_t {
     std::shared_ptr<editorViewBridge> view = lookupView(handle);
-    if (!view) return;
-    struct unregister {
-      uint64_t handle;
-      ~unregister() { unregisterView(handle); }
-    } last{handle};
-    view->native = nullptr;
-    view->remove();
-    view->stopAllTimers();
+    if (!view) return 0;
+    view->release();
+    return 1;
   });
 }
 

@@ -30,11 +30,31 @@ void* retainComponentHandler(componentWrapper& wrapper) {
   return handler;
 }
 
-void notifyLatencyChanged(componentWrapper& wrapper) {
+namespace {
+// Sends a queued latency notification, once. The mark is set before the
+// hold count is read, and taken after the count is lowered: one of the two
+// sides always sees the other.
+void deliverPending(componentWrapper& wrapper) {
+  if (!wrapper.latencyPending.exchange(false)) return;
   void* handler = retainComponentHandler(wrapper);
   if (handler == nullptr) return;
   iface::componentHandlerLatencyChanged(handler);
   iface::hostRelease(handler);
+}
+}  // namespace
+
+void notifyLatencyChanged(componentWrapper& wrapper) {
+  wrapper.latencyPending.store(true);
+  if (wrapper.notificationHolds.load() > 0) return;
+  deliverPending(wrapper);
+}
+
+heldNotifications::heldNotifications(componentWrapper& wrapper) : wrapper_(wrapper) {
+  wrapper_.notificationHolds.fetch_add(1);
+}
+
+heldNotifications::~heldNotifications() {
+  if (wrapper_.notificationHolds.fetch_sub(1) == 1) deliverPending(wrapper_);
 }
 
 namespace {

@@ -20,8 +20,24 @@ void releaseComponentHandler(componentWrapper& wrapper);
 void* retainComponentHandler(componentWrapper& wrapper);
 
 // restartComponent(kLatencyChanged) on the held handler; silent without one.
-// [any thread]
+// While notifications are held it is queued and sent when the last hold
+// ends. [any thread]
 void notifyLatencyChanged(componentWrapper& wrapper);
+
+// Holds the instance's notifications for the scope of an entry that calls
+// the processor under a lock of ours: a host answering restartComponent
+// with setActive must find the lock free. Declare it before the lock, so
+// the queued notification goes after unlocking, before the entry returns.
+class heldNotifications {
+ public:
+  explicit heldNotifications(componentWrapper& wrapper);
+  ~heldNotifications();
+  heldNotifications(const heldNotifications&) = delete;
+  heldNotifications& operator=(const heldNotifications&) = delete;
+
+ private:
+  componentWrapper& wrapper_;
+};
 
 // setDirty(true) through IComponentHandler2, for the editor's own state.
 // "not implemented" without a handler, for a handler without

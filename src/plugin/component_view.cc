@@ -43,7 +43,7 @@ class editorParameters final : public plugin::EditorParameters {
     param::Registry* registry = component_.processor()->GetParameters();
     return registry != nullptr && registry->Get(id) != nullptr;
   }
-  componentWrapper& wrapper_;  // outlives the view, which holds its component object
+  componentWrapper& wrapper_;  // held by the view's bridge
   componentImpl& component_;
 };
 
@@ -56,6 +56,7 @@ uint64_t createView(componentWrapper& w, void* viewObject, uint8_t* supportsScal
 
   auto bridge = std::make_shared<editorViewBridge>();
   editorViewBridge* b = bridge.get();  // the context lives inside the bridge
+  bridge->instance = w.shared_from_this();
   bridge->component = impl;
   bridge->parameters = std::make_unique<editorParameters>(w, *impl);
   bridge->context = std::make_unique<plugin::EditorContext>(
@@ -73,7 +74,8 @@ uint64_t createView(componentWrapper& w, void* viewObject, uint8_t* supportsScal
     *supportsScaling = 1;
   }
   bridge->native = viewObject;
-  return registerView(std::move(bridge));
+  b->handle = registerView(std::move(bridge));
+  return b->handle;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "plugin/abi/timer_object.h"
 #include "plugin/abi/view_object.h"
 #include "plugin/component_impl.h"
+#include "plugin/fault.h"
 #include "ui/uitimer/uitimer.h"
 #include "vst3/errors.h"
 
@@ -75,6 +76,41 @@ std::shared_ptr<const std::function<void()>> lookupTimerCallback(uint64_t handle
 }
 void unregisterTimerCallback(uint64_t handle) { timerCallbacks().erase(handle); }
 
+editorViewBridge::~editorViewBridge() {
+  guardedVoid("BridgePlugViewDestroy", [&] { stopAllTimers(); });
+}
+
+bool editorViewBridge::enter() {
+  uint64_t seen = calls.load(std::memory_order_acquire);
+  while ((seen & 1) == 0) {
+    if (calls.compare_exchange_weak(seen, seen + 2, std::memory_order_acq_rel, std::memory_order_acquire)) return true;
+  }
+  return false;
+}
+
+// Once released no call enters, so exactly one leave sees the count reach
+// zero with the mark set.
+void editorViewBridge::leave() {
+  if (calls.fetch_sub(2, std::memory_order_acq_rel) == 3) teardown();
+}
+
+void editorViewBridge::release() {
+  if (calls.fetch_or(1, std::memory_order_acq_rel) == 0) teardown();
+}
+
+// No call is in progress and none can start. The caller holds a reference
+// to this bridge, so dropping the table's is safe.
+void editorViewBridge::teardown() {
+  void* object = native;
+  native = nullptr;  // the editor reaches the host no more
+  guardedVoid("BridgePlugViewDestroy", [&] {
+    remove();
+    stopAllTimers();
+  });
+  iface::finishPlugView(object);
+  unregisterView(handle);
+}
+
 // Traced before the state check, so a refused attach is seen too.
 ::vst3::tresult editorViewBridge::attach(void* parent, const char* type) {
   component->TraceHostCall("IPlugView.attached", 0, 0, 0, 0);
@@ -93,7 +129,9 @@ void unregisterTimerCallback(uint64_t handle) { timerCallbacks().erase(handle); 
   } guard{*this};
   if (view->Attach(platform, parent)) return kFalse;
   attachment = attachAttached;
-  return kOk;
+  // Released meanwhile (say from inside registerTimer): the teardown after
+  // this call removes the editor again.
+  return released() ? kFalse : kOk;
 }
 
 bool editorViewBridge::remove() {
@@ -161,13 +199,15 @@ bool editorViewBridge::remove() {
 
 // `rect` follows only when the host then calls onSize.
 Error editorViewBridge::requestResize(plugin::EditorSize size) {
-  if (native == nullptr) return vst3::MakeError(vst3::ErrNotImplemented);
+  // A call of its own too, for an editor that asks from outside a view call.
+  std::shared_ptr<editorViewBridge> self = shared_from_this();
+  viewCall call(*this);
+  if (!call || native == nullptr) return vst3::MakeError(vst3::ErrNotImplemented);
   if (size.Width <= 0 || size.Height <= 0 || !fits32(int64_t{rect.left} + size.Width) ||
       !fits32(int64_t{rect.top} + size.Height)) {
     return vst3::MakeError(vst3::ErrInvalidArgument);
   }
   ::vst3::ViewRect wanted{rect.left, rect.top, rect.left + size.Width, rect.top + size.Height};
-  std::shared_ptr<editorViewBridge> self = shared_from_this();  // the host may release the view meanwhile
   int32_t result = iface::requestPlugViewResize(native, &wanted);
   if (result != 0) return Errorf("host resizeView returned %d", result);
   return Error();
@@ -176,11 +216,21 @@ Error editorViewBridge::requestResize(plugin::EditorSize size) {
 plugin::EditorContext::TimerStart editorViewBridge::startTimer(std::chrono::nanoseconds interval,
                                                                plugin::EditorContext::TimerCallback callback) {
   if (!callback || interval.count() <= 0) return {{}, vst3::MakeError(vst3::ErrInvalidArgument)};
-  if (native == nullptr || (attachment != attachAttaching && attachment != attachAttached)) {
+  std::shared_ptr<editorViewBridge> self = shared_from_this();  // as in requestResize
+  viewCall call(*this);
+  if (!call || native == nullptr || (attachment != attachAttaching && attachment != attachAttached)) {
     return {{}, vst3::MakeError(vst3::ErrNotImplemented)};
   }
   const int64_t ns = interval.count();
   const uint64_t ms = static_cast<uint64_t>(ns / 1000000 + (ns % 1000000 != 0 ? 1 : 0));
+  // A tick is a call on the view: it holds the bridge (and so the editor
+  // and the instance) until it returns, and does nothing once released.
+  callback = [weak = weak_from_this(), editor = std::move(callback)] {
+    std::shared_ptr<editorViewBridge> b = weak.lock();
+    if (!b) return;
+    viewCall call(*b);
+    if (call) editor();
+  };
 
   auto timer = std::make_shared<editorTimer>();
   const uint64_t handle = registerTimerCallback(callback);

@@ -6,6 +6,14 @@
 // own; the handle tables (views and host-timer callbacks) are the only
 // shared structures, since host timers may tick on another thread.
 //
+// Lifetime: a host may drop its last view reference from inside any call
+// the editor makes to it, and from any thread. Every view entry and every
+// tick is a call (enter/leave); the last release only marks the view
+// released, and the teardown (removal, timers, the view object) runs when
+// no call is in progress, on the thread that ends the last one. Nobody
+// waits. The bridge holds the component's wrapper, so the processor the
+// editor uses lives as long as the editor.
+//
 // Attachment: detached -> attaching (the editor's Attach runs) -> attached
 // -> removing (its Remove runs) -> detached; a failed attach goes back to
 // detached. Input reaches the editor only while attached; timers start only
@@ -13,6 +21,7 @@
 // failed attach.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,6 +34,7 @@
 namespace corvex::bridge {
 
 class componentImpl;
+struct componentWrapper;
 
 enum editorAttachment : uint8_t {
   attachDetached = 0,
@@ -38,16 +48,30 @@ struct editorTimer {
 };
 
 struct editorViewBridge : std::enable_shared_from_this<editorViewBridge> {
-  // Given to the editor at creation; declared first so they outlive it.
+  ~editorViewBridge();  // stops any timer still running
+
+  // The instance, held for the editor's life: declared first, freed last.
+  std::shared_ptr<componentWrapper> instance;
+  // Given to the editor at creation; declared before it so they outlive it.
   std::unique_ptr<plugin::EditorParameters> parameters;
   std::unique_ptr<plugin::EditorContext> context;
 
   std::unique_ptr<plugin::EditorView> view;
-  componentImpl* component = nullptr;  // kept alive by the view's reference on its component object
-  void* native = nullptr;              // the interface layer's view object; null once destroyed
+  componentImpl* component = nullptr;  // instance's component
+  void* native = nullptr;              // the interface layer's view object; null once torn down
+  uint64_t handle = 0;                 // in the view table
   ::vst3::ViewRect rect{};             // left and top stay 0
   editorAttachment attachment = attachDetached;
   std::unique_ptr<std::unordered_set<std::shared_ptr<editorTimer>>> timers;  // made on first use
+
+  // A call on the view: false once the view is released (the call then
+  // does nothing). Each true enter is followed by one leave.
+  bool enter();
+  void leave();
+  // The host's last reference went: tears down now, or when the last call
+  // in progress leaves. [any thread]
+  void release();
+  bool released() const { return (calls.load(std::memory_order_acquire) & 1) != 0; }
 
   // Algorithms of the view calls; results are tresult values.
   ::vst3::tresult attach(void* parent, const char* type);
@@ -64,6 +88,27 @@ struct editorViewBridge : std::enable_shared_from_this<editorViewBridge> {
   plugin::EditorContext::TimerStart startTimer(std::chrono::nanoseconds interval,
                                                plugin::EditorContext::TimerCallback callback);
   void stopAllTimers();
+
+ private:
+  void teardown();
+  // Calls in progress times two, plus one once released.
+  std::atomic<uint64_t> calls{0};
+};
+
+// One call on a view, entered for the scope. [any thread]
+class viewCall {
+ public:
+  explicit viewCall(editorViewBridge& view) : view_(view), entered_(view.enter()) {}
+  ~viewCall() {
+    if (entered_) view_.leave();
+  }
+  viewCall(const viewCall&) = delete;
+  viewCall& operator=(const viewCall&) = delete;
+  explicit operator bool() const { return entered_; }
+
+ private:
+  editorViewBridge& view_;
+  bool entered_;
 };
 
 // View handles: start at 1, never reused. [any thread]

@@ -1,11 +1,14 @@
 // The engine's hand-over between threads, even when a host calls
 // Initialize while a process call runs: every process call works on one
 // complete engine, a replaced engine is freed on the main thread once no
-// process call holds it, and none outlives the processor. Meant for
-// ThreadSanitizer.
+// process call holds it, and none outlives the processor. The first test is
+// meant for ThreadSanitizer; the second finds a reader that is not counted
+// in before it loads the pointer in any build.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <new>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -57,6 +60,71 @@ TEST(CoilwarmEngineSwap, InitializeDuringProcessing) {
     ASSERT_FALSE(p->Initialize(48000.0, 64));
     EXPECT_EQ(p->retiredEngines(), 0u);
   }
+}
+
+// An object whose delete poisons it and keeps its memory, so that a reader
+// that still holds a freed one reads the poison instead of undefined memory.
+// (g++ takes the class's own new and delete, once inlined, for a mismatch.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+struct canary {
+  static constexpr uint64_t kAlive = 0x600DF00D600DF00Dull;
+  static constexpr uint64_t kFreed = 0xDEADDEADDEADDEADull;
+  std::atomic<uint64_t> mark{kAlive};
+
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void operator delete(void* p) {
+    static_cast<canary*>(p)->mark.store(kFreed);
+    std::lock_guard lock(graveyardMutex());
+    graveyard().push_back(p);
+  }
+  static std::mutex& graveyardMutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<void*>& graveyard() {
+    static std::vector<void*> g;
+    return g;
+  }
+  static void bury() {
+    std::lock_guard lock(graveyardMutex());
+    for (void* p : graveyard()) ::operator delete(p);
+    graveyard().clear();
+  }
+};
+
+TEST(CoilwarmEngineSwap, NoReaderEverSeesAFreedObject) {
+  // Two readers against a publisher replacing the object as fast as it
+  // can; each reader checks the mark several times while it holds it.
+  constexpr int kPublishes = 200000;
+  long badReads = 0, reads = 0;
+  {
+    corvex::process::Published<canary> published;
+    published.Publish(std::make_unique<canary>());
+    std::atomic<bool> run{true};
+    std::atomic<long> bad{0}, total{0};
+    auto reader = [&] {
+      long mine = 0, wrong = 0;
+      while (run.load(std::memory_order_relaxed)) {
+        corvex::process::Published<canary>::Reader r(published);
+        for (int k = 0; k < 4; ++k) wrong += r.get()->mark.load(std::memory_order_relaxed) != canary::kAlive;
+        ++mine;
+      }
+      bad.fetch_add(wrong);
+      total.fetch_add(mine);
+    };
+    std::thread a(reader), b(reader);
+    for (int i = 0; i < kPublishes; ++i) published.Publish(std::make_unique<canary>());
+    run.store(false);
+    a.join();
+    b.join();
+    badReads = bad.load();
+    reads = total.load();
+  }
+  canary::bury();
+  EXPECT_EQ(badReads, 0) << "of " << reads << " reads";
+  EXPECT_GT(reads, 0);
 }
 
 }  // namespace

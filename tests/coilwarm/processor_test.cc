@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "base/format.h"
@@ -12,6 +14,7 @@
 #include "framework/param/registry.h"
 #include "framework/process/context.h"
 #include "processor.h"
+#include "signals.h"
 #include "vst3/errors.h"
 
 namespace {
@@ -453,6 +456,98 @@ TEST(CoilwarmProcess, InitializeReplacesTheEngineWithAFreshOne) {
   EXPECT_TRUE(p->Initialize(-1.0, 64));
   p->ProcessAudio(*ctx);
   EXPECT_NE(b.outputs[0], first) << "a refused rate keeps the running engine";
+}
+
+// A processor of edition `e` at 48 kHz with a stereo block of `n` frames.
+struct running {
+  std::unique_ptr<coilwarm::processor> p;
+  std::shared_ptr<corvex::process::Context> ctx;
+  block b;
+  running(uint8_t e, size_t n) : p(newProcessor(e)), b(2, 2, n) {
+    EXPECT_FALSE(p->Initialize(48000.0, static_cast<int32_t>(n)));
+    ctx = corvex::process::NewContext(static_cast<int32_t>(n), p->GetParameters());
+    b.into(*ctx);
+  }
+  // One block of `in` from frame `at`; returns its output.
+  std::vector<std::vector<float>> run(const coilwarm::testing::stereo& in, size_t at) {
+    std::copy_n(in.left.begin() + static_cast<ptrdiff_t>(at), b.inputs[0].size(), b.inputs[0].begin());
+    std::copy_n(in.right.begin() + static_cast<ptrdiff_t>(at), b.inputs[1].size(), b.inputs[1].begin());
+    p->ProcessAudio(*ctx);
+    return b.outputs;
+  }
+};
+
+TEST(CoilwarmProcess, OneBadSampleSpoilsOnlyItsOwnBlock) {
+  // Per edition a NaN, an infinity and 1e30 in the second of three blocks:
+  // the third block is what a new instance makes of it, except where 1e30
+  // leaves only huge finite memories (they are kept, bit for bit).
+  using coilwarm::testing::noise;
+  const float bads[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f};
+  for (uint8_t e = 0; e < kEditions; ++e) {
+    for (float bad : bads) {
+      for (size_t n : {size_t{24}, size_t{256}}) {
+        SCOPED_TRACE(::testing::Message() << "edition " << static_cast<int>(e) << " bad " << bad << " block " << n);
+        coilwarm::testing::stereo in = noise(3 * n, 8u);
+        in.right[n + 3] = bad;
+        running a(e, n), fresh(e, n);
+        a.run(in, 0);
+        const auto second = a.run(in, n);
+        EXPECT_FALSE(std::isfinite(second[0].back()) && std::isfinite(second[1].back()))
+            << "the block that carried the bad sample is the engine's own output";
+        const auto third = a.run(in, 2 * n);
+        const auto clean = fresh.run(in, 2 * n);
+        const bool keptFinite = bad == 1e30f && coilwarm::editions[e].mode != coilwarm::processingMode::modeIsolating;
+        if (keptFinite) {
+          EXPECT_NE(third, clean);
+        } else {
+          EXPECT_EQ(third, clean);
+        }
+      }
+    }
+  }
+}
+
+TEST(CoilwarmProcess, AShortOutputViewIsNeverWrittenPast) {
+  // The host says 64 frames; the second output view holds 40 of a larger
+  // buffer, whose tail must keep its marks.
+  for (uint8_t e = 0; e < kEditions; ++e) {
+    SCOPED_TRACE(static_cast<int>(e));
+    auto p = newProcessor(e);
+    ASSERT_FALSE(p->Initialize(48000.0, 64));
+    auto ctx = corvex::process::NewContext(64, p->GetParameters());
+    block b(2, 2, 64);
+    for (auto& ch : b.inputs) std::fill(ch.begin(), ch.end(), 0.25f);
+    for (auto& ch : b.outputs) std::fill(ch.begin(), ch.end(), 7.0f);
+    b.into(*ctx);
+    ctx->Output[1] = corvex::process::ChannelView(b.outputs[1]).subspan(0, 40);
+    ctx->SetNumSamples(64);
+    p->ProcessAudio(*ctx);
+    for (size_t i = 0; i < 40; ++i) ASSERT_NE(b.outputs[1][i], 7.0f) << i;
+    for (size_t i = 40; i < 64; ++i) ASSERT_EQ(b.outputs[1][i], 7.0f) << i;
+    for (size_t i = 40; i < 64; ++i) ASSERT_EQ(b.outputs[0][i], 7.0f) << "both channels stop at the shortest view " << i;
+  }
+}
+
+TEST(CoilwarmProcess, TheQuietStateSettlesAfterTheBlocks) {
+  // A signal, then 12 s of silence in 512-frame blocks: modeX86's memories
+  // that could still be subnormal are exact zeros.
+  using namespace coilwarm::testing;
+  for (uint8_t e : {0, 2}) {
+    SCOPED_TRACE(static_cast<int>(e));
+    const stereo in = join(noise(4608), silence(48000 * 12));
+    running r(e, 512);
+    for (size_t at = 0; at + 512 <= in.size(); at += 512) r.run(in, at);
+    const coilwarm::transformer* engine = r.p->currentEngine();
+    ASSERT_NE(engine, nullptr);
+    for (const coilwarm::transformerChannel& c : engine->channels) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(c.high.state), 0u);
+      EXPECT_EQ(std::bit_cast<uint64_t>(c.low.state), 0u);
+      for (const corvex::dsp::biquad::Section& s : c.up.branches[1]) {
+        EXPECT_EQ(s.d0, 0.0);
+        EXPECT_EQ(s.d1, 0.0);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 // settling of a quiet modeX86 engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "frequencies.h"
 #include "signals.h"
+#include "tests/coilwarm/reference/transformer_reference.h"
 #include "transformer.h"
 
 namespace {
@@ -230,6 +233,8 @@ TEST(TransformerConfigure, DetuneAssignmentAndChangesOnly) {
   engine->configure(true, 12.0, 12000.0);
   EXPECT_EQ(engine->reconfigurations(), 2) << "the assignment alone changed";
   expectCoefficients(ch[1].low, configured(false, 48000, toSingle(0.98 * 12000.0)));
+  engine->configure(true, 12.0, 12000.0);
+  EXPECT_EQ(engine->reconfigurations(), 2) << "assigned, and nothing changed";
 
   engine->configure(true, 12.0, 10000.0);
   expectCoefficients(ch[0].low, configured(false, 48000, 10000.0));
@@ -256,8 +261,40 @@ TEST(TransformerConfigure, FirstOrderLimitsAndTheQuarterRateLowPass) {
   const firstOrder quarter = configured(false, 48000, 12000);
   EXPECT_NEAR(quarter.gain, 0.5, 1e-15);
   EXPECT_NEAR(quarter.pole, 0.0, 1e-15);
-  // A tiny frequency keeps the pole strictly inside the unit circle.
+  // A tiny frequency keeps the pole strictly inside the unit circle: from
+  // rates of about 5e16 Hz on, (1 - t) / (1 + t) rounds to 1 and the pole
+  // is the largest double below 1; below that it is its own value.
   EXPECT_LT(configured(true, 3.4e38, 1.0).pole, 1.0);
+  const double largestBelowOne = std::nextafter(1.0, 0.0);
+  EXPECT_EQ(configured(true, 1e17, 1.0).pole, largestBelowOne);
+  EXPECT_EQ(configured(false, 1e17, 1.0).pole, largestBelowOne);
+  EXPECT_LT(configured(true, 1e16, 1.0).pole, largestBelowOne);
+}
+
+TEST(TransformerConfigure, GainAndPoleAreTheReferenceModelsBits) {
+  // The damping range, where a differently written low-pass gain (such as
+  // t / (1 + t)) is one ulp off for about a third of the frequencies, and
+  // the DC range; at the common rates and the two where 16 kHz damping
+  // meets the 0.499999 cap (32 and 22.05 kHz).
+  int lowPassChecked = 0;
+  for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0}) {
+    for (double f = 10000.0; f <= 16000.0; f += 37.0) {
+      SCOPED_TRACE(::testing::Message() << "low-pass " << f << " Hz at " << rate);
+      const firstOrder ours = configured(false, rate, toSingle(f));
+      const auto model = coilwarm_reference::firstOrderCoefficients(false, rate, toSingle(f));
+      ASSERT_EQ(std::memcmp(&ours.gain, &model.gain, sizeof(double)), 0) << ours.gain << " vs " << model.gain;
+      ASSERT_EQ(std::memcmp(&ours.pole, &model.pole, sizeof(double)), 0) << ours.pole << " vs " << model.pole;
+      ++lowPassChecked;
+    }
+    for (double f = 1.0; f <= 102.0; f += 0.73) {
+      SCOPED_TRACE(::testing::Message() << "high-pass " << f << " Hz at " << rate);
+      const firstOrder ours = configured(true, rate, toSingle(f));
+      const auto model = coilwarm_reference::firstOrderCoefficients(true, rate, toSingle(f));
+      ASSERT_EQ(std::memcmp(&ours.gain, &model.gain, sizeof(double)), 0);
+      ASSERT_EQ(std::memcmp(&ours.pole, &model.pole, sizeof(double)), 0);
+    }
+  }
+  EXPECT_GT(lowPassChecked, 900);
 }
 
 TEST(TransformerQuiet, SettlingAfterALongSilenceChangesNoBit) {
@@ -310,6 +347,151 @@ TEST(TransformerQuiet, OnlyModeX86EverSettles) {
   EXPECT_EQ(engine->channels[0].high.state, 0.0);
   EXPECT_EQ(engine->channels[1].low.state, 0.0);
   EXPECT_FALSE(engine->settleQuietState()) << "already exact zeros";
+}
+
+TEST(TransformerQuiet, ANormalOddBranchMemoryKeepsTheEngineAsItIs) {
+  // Subnormal first-order states everywhere, one normal memory in a section
+  // of the odd upsampling branch (the one modeX86 runs): nothing settles.
+  for (int section = 0; section < 3; ++section) {
+    for (bool inD1 : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "section " << section << (inD1 ? " d1" : " d0"));
+      auto engine = engineFor(0, 48000.0);
+      for (transformerChannel& c : engine->channels) {
+        c.high.state = 1e-310;
+        c.low.state = -2e-315;
+      }
+      corvex::dsp::biquad::Section& s = engine->channels[1].up.branches[1][section];
+      (inD1 ? s.d1 : s.d0) = 1e-200;
+      EXPECT_FALSE(engine->settleQuietState());
+      EXPECT_EQ((inD1 ? s.d1 : s.d0), 1e-200);
+      EXPECT_EQ(engine->channels[0].high.state, 1e-310);
+      EXPECT_EQ(engine->channels[1].low.state, -2e-315);
+    }
+  }
+}
+
+// --- recovery from non-finite memories ---------------------------------------
+
+// Calls f on every memory of an engine (double& or float&), in a fixed order.
+template <typename Engine, typename F>
+void forEachMemory(Engine& t, F f) {
+  for (auto& c : t.channels) {
+    f(c.high.state);
+    f(c.low.state);
+    for (auto& d : c.delay) f(d);
+    for (auto* pair : {&c.up, &c.down}) {
+      for (auto& branch : pair->branches) {
+        for (auto& s : branch) {
+          f(s.d0);
+          f(s.d1);
+        }
+      }
+    }
+    if (c.cascade) {
+      for (auto* stages : {&c.cascade->up1->Stages(), &c.cascade->up2->Stages(), &c.cascade->down1->Stages(),
+                           &c.cascade->down2->Stages()}) {
+        for (size_t i = 0; i < stages->size(); ++i) {
+          f((*stages)[i].previousInput);
+          f((*stages)[i].previousOutput);
+        }
+      }
+    }
+  }
+}
+
+std::vector<double> memories(const transformer& t) {
+  std::vector<double> m;
+  forEachMemory(t, [&m](const auto& v) { m.push_back(v); });
+  return m;
+}
+
+bool allFinite(const std::vector<double>& values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+TEST(TransformerRecovery, OneBadSampleIsGoneAfterItsBlockInEveryMode) {
+  // Per mode, a NaN, an infinity or a sample too large for a single-
+  // precision rounding in the middle of the second block: that block's
+  // output is the engine's own, and the third block is exactly what a new
+  // engine makes of it. Blocks of 20 frames run the two-lane path, of 512
+  // the scheduled one.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int e : {0, 1, 4}) {
+    for (float bad : {nan, inf, -inf, 1e30f}) {
+      for (size_t n : {size_t{20}, size_t{512}}) {
+        SCOPED_TRACE(::testing::Message() << "edition " << e << " bad " << bad << " block " << n);
+        const bool overflows = bad == 1e30f;
+        // 1e30 overflows only where the shaper runs in single precision.
+        const bool leavesNonFinite = !overflows || editions[e].mode == processingMode::modeIsolating;
+        const stereo first = coilwarm::testing::noise(n, 1u);
+        stereo second = coilwarm::testing::noise(n, 2u);
+        second.left[n / 2] = bad;
+        const stereo third = coilwarm::testing::noise(n, 3u);
+
+        auto engine = engineFor(e, 48000.0), unrecovered = engineFor(e, 48000.0),
+             fresh = engineFor(e, 48000.0);
+        for (transformer* t : {engine.get(), unrecovered.get(), fresh.get()}) t->configure(true, 12.0, 12000.0);
+        auto block = [n](transformer& t, const stereo& in) {
+          stereo out = in;
+          t.process(in.left.data(), in.right.data(), out.left.data(), out.right.data(), n);
+          return out;
+        };
+        block(*engine, first);
+        block(*unrecovered, first);
+        EXPECT_FALSE(engine->recoverNonFinite()) << "finite memories are left alone";
+        const stereo bad2 = block(*engine, second);
+        const stereo plain2 = block(*unrecovered, second);
+        EXPECT_TRUE(sameBits(bad2.left, plain2.left));
+        EXPECT_TRUE(sameBits(bad2.right, plain2.right));
+        const std::vector<double> before = memories(*engine);
+        EXPECT_EQ(allFinite(before), !leavesNonFinite);
+        EXPECT_EQ(engine->recoverNonFinite(), leavesNonFinite);
+        if (!leavesNonFinite) {
+          // Huge but finite: kept bit for bit, as finite memories always are.
+          EXPECT_EQ(std::memcmp(before.data(), memories(*engine).data(), before.size() * sizeof(double)), 0);
+          continue;
+        }
+        EXPECT_EQ(memories(*engine), memories(*fresh));
+        const stereo recovered = block(*engine, third);
+        const stereo clean = block(*fresh, third);
+        EXPECT_TRUE(sameBits(recovered.left, clean.left)) << firstDifference(recovered.left, clean.left);
+        EXPECT_TRUE(sameBits(recovered.right, clean.right)) << firstDifference(recovered.right, clean.right);
+        const stereo stuck = block(*unrecovered, third);
+        EXPECT_FALSE(std::isfinite(stuck.left.back()) && std::isfinite(stuck.right.back()))
+            << "without recovery the engine stays broken";
+        // The coefficients stay.
+        EXPECT_EQ(engine->channels[1].low.gain, fresh->channels[1].low.gain);
+        EXPECT_EQ(engine->reconfigurations(), 1);
+      }
+    }
+  }
+}
+
+TEST(TransformerRecovery, EveryMemoryIsWatched) {
+  // Any one memory of either channel non-finite: every memory back to zero.
+  // Huge finite memories: nothing is touched.
+  for (int e : {0, 1, 4}) {
+    const size_t count = memories(*engineFor(e, 48000.0)).size();
+    for (size_t k = 0; k < count; ++k) {
+      for (double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(::testing::Message() << "edition " << e << " memory " << k << " " << bad);
+        auto engine = engineFor(e, 48000.0);
+        size_t i = 0;
+        forEachMemory(*engine, [&](auto& v) {
+          using T = std::remove_reference_t<decltype(v)>;
+          v = static_cast<T>(i++ == k ? bad : 0.25);
+        });
+        EXPECT_TRUE(engine->recoverNonFinite());
+        for (double v : memories(*engine)) ASSERT_EQ(v, 0.0);
+      }
+    }
+    auto engine = engineFor(e, 48000.0);
+    forEachMemory(*engine, [](auto& v) { v = std::numeric_limits<std::remove_reference_t<decltype(v)>>::max(); });
+    const std::vector<double> before = memories(*engine);
+    EXPECT_FALSE(engine->recoverNonFinite());
+    EXPECT_EQ(memories(*engine), before);
+  }
 }
 
 TEST(TransformerShape, TinyInputsGiveExactlyTheOffset) {

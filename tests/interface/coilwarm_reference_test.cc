@@ -1,9 +1,10 @@
 // Every edition through the real process call against the plain reference
 // model in the test tree, bit for bit: noise, a sweep and a hot signal at
-// 44.1, 48 and 96 kHz, with the DC parameter (and damping where there is
-// one) automated at pseudo-random sample offsets. The reference sees the
-// same automation as the chunks the process call cuts: each change takes
-// effect at its sample.
+// 22.05, 32, 44.1, 48 and 96 kHz (at the two lowest, damping frequencies
+// reach the first-order sections' cap of 0.499999 of the rate), with the
+// DC parameter (and damping where there is one) automated at pseudo-random
+// sample offsets. The reference sees the same automation as the chunks the
+// process call cuts: each change takes effect at its sample.
 #include <cstring>
 #include <limits>
 
@@ -54,7 +55,7 @@ size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 TEST(CoilwarmReference, EveryEditionMatchesBitForBit) {
   using namespace coilwarm::testing;
   BundleFixture bundle(COILWARM_BUNDLE);
-  for (double rate : {44100.0, 48000.0, 96000.0}) {
+  for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0}) {
     const size_t second = static_cast<size_t>(rate);
     const stereo in = join(join(noise(second / 2), sweep(second / 2)), hot(second / 4));
     for (int e = 0; e < 5; ++e) {

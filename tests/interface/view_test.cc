@@ -3,10 +3,12 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "hostlib/component_handler.h"
 #include "hostlib/plug_frame.h"
 #include "hostlib/run_loop.h"
+#include "reentrant_host.h"
 #include "tests/support/stderr_capture.h"
 #include "view_fixture.h"
 
@@ -402,6 +404,238 @@ TEST(PlugView, CoilwarmRefusesEveryView) {
       EXPECT_EQ(f.controller->vtbl->createView(f.controller, name), nullptr) << c.name;
     }
     EXPECT_EQ(corvex::testing::BundleFixture::release(f), 0u);
+  }
+}
+
+}  // namespace
+
+// --- Hosts that call back ----------------------------------------------------
+//
+// A host may release the view, the component or its own objects from inside
+// any call the plug-in makes to it. Whatever it releases, everything the
+// plug-in's call still uses stays alive until that call returns to the host;
+// the editor's own code never runs on freed memory.
+
+namespace {
+
+using namespace vst3;
+using corvex::testing::ReentrantFrame;
+using corvex::testing::ReentrantHandler;
+using corvex::testing::ReentrantRunLoop;
+
+// One full editor with re-entrant host objects, which outlive it.
+struct Hosted {
+  explicit Hosted(bool withHandler = true) {
+    f = bundle.create(bundle.classNamed("Testplug Editor"));
+    if (withHandler) f.controller->vtbl->setComponentHandler(f.controller, handler.face());
+    view = f.controller->vtbl->createView(f.controller, "editor");
+    view->vtbl->setFrame(view, frame.face());
+  }
+  ~Hosted() {
+    releaseView();
+    releaseComponent();
+    loop.releaseAll();  // while the module is still loaded
+  }
+  void releaseView() {
+    if (IPlugView* v = std::exchange(view, nullptr)) v->vtbl->release(v);
+  }
+  void releaseComponent() {
+    if (f.component) corvex::testing::BundleFixture::release(f);
+  }
+  tresult attach() {
+    static int parent;
+    IPlugView* v = view;  // the host's call may release it
+    return v->vtbl->attached(v, &parent, "TestplugHeadless");
+  }
+  tresult key(char c, int16_t code = 0, int16_t modifiers = 0) {
+    IPlugView* v = view;
+    return v->vtbl->onKeyDown(v, static_cast<char16>(c), code, modifiers);
+  }
+
+  ReentrantRunLoop loop;
+  ReentrantFrame frame{&loop};
+  ReentrantHandler handler;
+  corvex::testing::TraceFile trace;
+  corvex::testing::BundleFixture bundle{TESTPLUG_BUNDLE};
+  corvex::testing::Faces f;
+  IPlugView* view = nullptr;
+};
+
+// Each row: the host drops the component first (or not), then releases its
+// last view reference from inside the named call the editor's key or tick
+// makes. The editor finishes its call, is removed once after it, and then
+// everything goes.
+TEST(PlugViewReentry, TheHostReleasesTheViewFromInsideACallback) {
+  enum Trigger { kKey, kTick };
+  struct Case {
+    const char* name;
+    bool componentFirst;
+    Trigger trigger;
+    char c;
+    int16_t code, modifiers;
+    std::string outcome;  // the editor's traced outcome of its call
+    void (*arm)(Hosted&);
+  } cases[] = {
+      {"resizeView, after the component", true, kKey, 'r', 300, 200, "editor RequestResize -> ok",
+       [](Hosted& h) {
+         h.frame.onResize = [&h](IPlugView*, ViewRect*) {
+           h.releaseView();
+           return kResultOk;
+         };
+       }},
+      {"resizeView calls onSize, then releases", true, kKey, 'r', 300, 200, "editor RequestResize -> ok",
+       [](Hosted& h) {
+         h.frame.onResize = [&h](IPlugView* v, ViewRect* r) {
+           tresult result = v->vtbl->onSize(v, r);
+           h.releaseView();
+           return result;
+         };
+       }},
+      {"performEdit, after the component", true, kKey, 'p', 0, 250, "editor PerformEdit -> ok",
+       [](Hosted& h) { h.handler.onPerformEdit = [&h] { h.releaseView(); }; }},
+      {"beginEdit", false, kKey, 'b', 0, 0, "editor BeginEdit -> ok",
+       [](Hosted& h) { h.handler.onBeginEdit = [&h] { h.releaseView(); }; }},
+      {"setDirty, after the component", true, kKey, 'd', 0, 0, "editor MarkDirty -> ok",
+       [](Hosted& h) { h.handler.onSetDirty = [&h] { h.releaseView(); }; }},
+      {"performEdit from a tick", false, kTick, 'g', 0, 400, "editor TickEdit -> ok",
+       [](Hosted& h) { h.handler.onPerformEdit = [&h] { h.releaseView(); }; }},
+      {"performEdit from a tick, after the component", true, kTick, 'g', 0, 400, "editor TickEdit -> ok",
+       [](Hosted& h) { h.handler.onPerformEdit = [&h] { h.releaseView(); }; }},
+      {"performEdit from a tick releases view and component", false, kTick, 'g', 0, 400, "editor TickEdit -> ok",
+       [](Hosted& h) {
+         h.handler.onPerformEdit = [&h] {
+           h.releaseComponent();
+           h.releaseView();
+         };
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hosted h;
+    ASSERT_EQ(h.attach(), kResultOk);
+    if (c.componentFirst) h.releaseComponent();
+    c.arm(h);
+    if (c.trigger == kKey) {
+      EXPECT_EQ(h.key(c.c, c.code, c.modifiers), kResultOk);
+    } else {
+      ASSERT_EQ(h.key(c.c, c.code, c.modifiers), kResultOk);
+      h.loop.tick();
+    }
+    EXPECT_EQ(h.view, nullptr) << "the host's callback ran";
+    EXPECT_EQ(h.trace.grep(c.outcome).size(), 1u) << "the editor finished its call";
+    EXPECT_EQ(h.trace.grep("editor Remove").size(), 1u);
+    h.releaseComponent();
+    EXPECT_EQ(h.trace.grep("host IComponent.terminate").size(), 1u);
+    EXPECT_EQ(h.loop.registered(), 0u);
+    EXPECT_EQ(h.loop.references(), 0);
+    EXPECT_EQ(h.frame.references(), 0);
+    EXPECT_EQ(h.handler.references(), 0);
+  }
+}
+
+// The view released inside registerTimer while attached runs: the attach
+// reports failure, the editor is still removed, its timer unregistered, and
+// a tick the host delivers after that does nothing.
+TEST(PlugViewReentry, TheHostReleasesTheViewInsideRegisterTimer) {
+  for (bool componentFirst : {false, true}) {
+    SCOPED_TRACE(componentFirst ? "component released first" : "component held");
+    Hosted h;
+    h.loop.keepRemoved = true;
+    if (componentFirst) h.releaseComponent();
+    h.loop.onRegister = [&h](ITimerHandler*) { h.releaseView(); };
+    EXPECT_EQ(h.attach(), kResultFalse) << "the view is gone";
+    EXPECT_EQ(h.trace.grep("editor StartTimer -> ok").size(), 1u);
+    EXPECT_EQ(h.trace.grep("editor Remove").size(), 1u);
+    EXPECT_EQ(h.loop.registered(), 0u);
+    h.loop.tick();
+    EXPECT_EQ(h.trace.grep("editor tick").size(), 0u) << "a tick after removal does nothing";
+    h.releaseComponent();
+    EXPECT_EQ(h.frame.references(), 0);
+    EXPECT_EQ(h.loop.references(), 0) << "the timer let go of the run loop";
+  }
+}
+
+// The frame's call holds the frame and the view: inside resizeView the
+// host drops both of its references and the plug-in still holds one each.
+TEST(PlugViewReentry, ResizeViewHoldsTheFrameAndTheViewForTheCall) {
+  Hosted h;
+  ASSERT_EQ(h.attach(), kResultOk);
+  uint32_t viewLeft = 0;
+  int32_t frameLeft = 0;
+  h.frame.onResize = [&](IPlugView* v, ViewRect*) {
+    v->vtbl->setFrame(v, nullptr);
+    frameLeft = h.frame.references();
+    viewLeft = v->vtbl->release(v);  // the host's own reference
+    h.view = nullptr;
+    return kResultOk;
+  };
+  EXPECT_EQ(h.key('r', 300, 200), kResultOk);
+  EXPECT_EQ(frameLeft, 1) << "the call's reference on the frame";
+  EXPECT_EQ(viewLeft, 1u) << "the call's reference on the view";
+  EXPECT_EQ(h.frame.references(), 0);
+  EXPECT_EQ(h.trace.grep("editor Remove").size(), 1u);
+}
+
+// A tick holds its timer for the call: the host drops its registration
+// and the view from inside the tick, and the plug-in still holds the
+// timer it is running (its own reference and the tick's) until it returns.
+TEST(PlugViewReentry, ATickHoldsItsTimerForTheCall) {
+  Hosted h;
+  ASSERT_EQ(h.attach(), kResultOk);
+  ASSERT_EQ(h.loop.registered(), 1u);
+  ASSERT_EQ(h.key('g', 0, 500), kResultOk);
+  ITimerHandler* running = nullptr;
+  h.loop.onTick = [&](ITimerHandler* t) { running = t; };
+  uint32_t heldByPlugin = 0;
+  h.handler.onPerformEdit = [&] {
+    h.loop.releaseAll();  // the host closes its loop
+    h.releaseView();
+    running->vtbl->addRef(running);
+    heldByPlugin = running->vtbl->release(running);
+  };
+  h.loop.tick();
+  EXPECT_EQ(heldByPlugin, 2u) << "the timer's own reference and the tick's";
+  EXPECT_EQ(h.trace.grep("editor TickEdit -> ok").size(), 1u);
+  EXPECT_EQ(h.trace.grep("editor Remove").size(), 1u);
+}
+
+// The host's run loop refuses the timer: the editor hears the refusal (the
+// main run loop, tried next, does not exist on Linux) and nothing is held.
+TEST(PlugViewReentry, ARunLoopThatRefusesTheTimer) {
+  Hosted h;
+  h.loop.refuse = true;
+  EXPECT_EQ(h.attach(), kResultOk) << "the headless editor goes on without its timer";
+  std::vector<std::string> outcome = h.trace.grep("editor StartTimer");
+  ASSERT_EQ(outcome.size(), 1u);
+  EXPECT_EQ(outcome[0].rfind("editor StartTimer -> not implemented: uitimer: ", 0), 0u) << outcome[0];
+  EXPECT_EQ(h.loop.registered(), 0u);
+  EXPECT_EQ(h.loop.references(), 0) << "the refused timer let go of the run loop";
+}
+
+// The host's last view release on another thread while the UI thread ticks
+// (a tick holds what it uses; the release waits for nothing): rounds of
+// ticks racing one release each, for ASan and TSan.
+TEST(PlugViewReentry, ALastReleaseOnAnotherThreadWhileTheUIThreadTicks) {
+  for (int round = 0; round < 40; ++round) {
+    Hosted h;
+    h.loop.keepRemoved = true;  // the loop may still fire a timer the release stopped
+    ASSERT_EQ(h.attach(), kResultOk);
+    ASSERT_EQ(h.key('t', 1, 0), kResultOk);  // a second timer
+    ASSERT_EQ(h.key('g', 0, 300), kResultOk);
+    if (round % 2) h.releaseComponent();
+    std::atomic<bool> go{false};
+    IPlugView* v = std::exchange(h.view, nullptr);
+    std::thread host([&] {
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < round % 7; ++i) std::this_thread::yield();
+      v->vtbl->release(v);
+    });
+    go.store(true);
+    for (int i = 0; i < 200; ++i) h.loop.tick();
+    host.join();
+    h.loop.tick();
+    EXPECT_EQ(h.trace.grep("editor Remove").size(), 1u);
+    EXPECT_EQ(h.loop.registered(), 0u);
   }
 }
 

@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "hostlib/component_handler.h"
 #include "hostlib/plug_frame.h"
 #include "hostlib/run_loop.h"
+#include "reentrant_host.h"
 #include "view_fixture.h"
 
 namespace {
@@ -190,6 +192,54 @@ TEST_F(RealWindow, RemovalAndReleaseInEveryOrderLeaveNothingBehind) {
     }
     EXPECT_TRUE(display.children().empty()) << "no leaked window";
     EXPECT_EQ(loop.timerCount(), 0u) << "no leaked timer";
+    EXPECT_EQ(loop.references(), 0);
+    EXPECT_EQ(frame.references(), 0);
+    EXPECT_EQ(handler.references(), 0);
+  }
+}
+
+// Without a host run loop no timer can start on Linux, and the window needs
+// one: the attach fails and takes its window with it.
+TEST_F(RealWindow, AnAttachWhoseTimerCannotStartLeavesNoWindow) {
+  PlugFrame frame;  // no IRunLoop
+  EditorSession s;
+  ASSERT_EQ(s.view->vtbl->setFrame(s.view, frame.face()), kResultOk);
+  EXPECT_EQ(s.view->vtbl->attached(s.view, display.parent(), "X11EmbedWindowID"), kResultFalse);
+  EXPECT_TRUE(display.children().empty()) << "no leaked window";
+  EXPECT_EQ(s.view->vtbl->attached(s.view, display.parent(), "TestplugHeadless"), kResultOk) << "back to detached";
+}
+
+// A drag read in the editor's tick becomes an edit, and the host's
+// performEdit drops its last view reference: the tick finishes, then the
+// editor is removed and its window goes.
+TEST_F(RealWindow, ADragWhosePerformEditReleasesTheView) {
+  for (bool componentFirst : {false, true}) {
+    SCOPED_TRACE(componentFirst ? "component released first" : "component held");
+    corvex::testing::ReentrantHandler handler;
+    RunLoop loop;
+    PlugFrame frame(&loop);
+    {
+      EditorSession s;
+      s.f.controller->vtbl->setComponentHandler(s.f.controller, handler.face());
+      s.view->vtbl->setFrame(s.view, frame.face());
+      ASSERT_EQ(s.view->vtbl->attached(s.view, display.parent(), "X11EmbedWindowID"), kResultOk);
+      std::vector<xcb_window_t> children = display.children();
+      ASSERT_EQ(children.size(), 1u);
+      if (componentFirst) BundleFixture::release(s.f);
+      handler.onPerformEdit = [&] {
+        if (IPlugView* v = std::exchange(s.view, nullptr)) v->vtbl->release(v);
+      };
+      display.pointer(children[0], XCB_BUTTON_PRESS, 30, 50);
+      display.pointer(children[0], XCB_MOTION_NOTIFY, 90, 50);
+      for (int i = 0; i < 400 && s.view != nullptr; ++i) {
+        loop.advance(10);
+        usleep(5000);
+      }
+      EXPECT_EQ(s.view, nullptr) << "the drag reached the host";
+      EXPECT_EQ(s.trace.grep("editor Remove").size(), 1u);
+    }
+    EXPECT_TRUE(display.children().empty()) << "no leaked window";
+    EXPECT_EQ(loop.timerCount(), 0u);
     EXPECT_EQ(loop.references(), 0);
     EXPECT_EQ(frame.references(), 0);
     EXPECT_EQ(handler.references(), 0);

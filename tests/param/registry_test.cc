@@ -96,6 +96,26 @@ TEST(Registry, LookupByIDAndOrder) {
   EXPECT_EQ(r.GetNormalized(5).first, 0.75);
 }
 
+TEST(Registry, ASealedRegistryFindsNoIDItDoesNotHold) {
+  // IDs below, between and above the registered ones: a lookup by position
+  // alone would hand out the next higher parameter.
+  Registry r;
+  auto one = make(1), five = make(5);
+  ASSERT_FALSE(r.Add(five, one));
+  for (bool sealed : {false, true}) {
+    SCOPED_TRACE(sealed ? "sealed" : "open");
+    if (sealed) r.Seal();
+    for (uint32_t id : {0u, 2u, 3u, 4u, 6u, 4294967295u}) {
+      EXPECT_EQ(r.Get(id), nullptr) << id;
+      EXPECT_FALSE(r.Has(id)) << id;
+      EXPECT_EQ(r.GetOK(id), std::make_pair(static_cast<Parameter*>(nullptr), false)) << id;
+      EXPECT_EQ(r.GetNormalized(id), std::make_pair(0.0, false)) << id;
+    }
+    EXPECT_EQ(r.Get(1), one.get());
+    EXPECT_EQ(r.Get(5), five.get());
+  }
+}
+
 TEST(Registry, AllIsACopyInOrder) {
   Registry r;
   EXPECT_TRUE(r.All().empty());

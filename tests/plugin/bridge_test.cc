@@ -177,6 +177,11 @@ TEST(Bridge, KnownIdsReachTheComponent) {
   fake->setActive = [](bool) { return Error::New("refused"); };
   EXPECT_EQ(BridgeComponentSetActive(id, false), 1) << "an error becomes kResultFalse";
   EXPECT_EQ(fake->traces, (std::vector<std::string>{"IComponent.setActive", "IComponent.setActive"}));
+  fake->midiAssignment = {3, Error()};
+  uint32_t param = 0;
+  EXPECT_EQ(BridgeGetMIDIControllerAssignment(id, 0, 0, 7, nullptr), 1) << "a found answer and no place for it";
+  EXPECT_EQ(BridgeGetMIDIControllerAssignment(id, 0, 0, 7, &param), 0);
+  EXPECT_EQ(param, 3u);
   BridgeReleaseComponent(id);
 }
 

@@ -71,9 +71,8 @@ struct FakeComponent : bridge::Component {
   Error SetupProcessing(const bridge::ProcessSetupRecord&) override { return setupProcessing(); }
   Error Terminate() override { return terminate(); }
   bool HasMIDIControllerMapping() override { return false; }
-  bridge::Result<uint32_t> GetMIDIControllerAssignment(int32_t, int16_t, int16_t) override {
-    return {0, Error::New("no mapping")};
-  }
+  bridge::Result<uint32_t> GetMIDIControllerAssignment(int32_t, int16_t, int16_t) override { return midiAssignment; }
+  bridge::Result<uint32_t> midiAssignment{0, Error::New("no mapping")};
   int32_t FactoryProgramListCount() override { return 0; }
   bridge::Result<bridge::ProgramListRecord> FactoryProgramListInfo() override { return {{}, Error::New("none")}; }
   bridge::Result<std::string> FactoryProgramName(int32_t, int32_t) override { return {{}, Error::New("none")}; }

@@ -85,6 +85,21 @@ TEST(ParameterChanges, FullArrayCoalescesIntoTheLatestOrDrops) {
   EXPECT_FALSE(ctx->HasParameterChanges());
 }
 
+TEST(ParameterChanges, AFullArrayCoalescesIntoItsFirstEntry) {
+  // The only entry of the parameter is entry 0.
+  auto ctx = NewContext(64, nullptr);  // capacity 128
+  ctx->AddParameterChange(5, 0.1, 0);
+  for (uint32_t i = 1; i < 128; ++i) ctx->AddParameterChange(1000 + i, 0.2, i);
+  ctx->AddParameterChange(5, 0.9, 300);
+  EXPECT_EQ(ctx->CoalescedParameterChanges(), 1);
+  EXPECT_EQ(ctx->DroppedParameterChanges(), 0);
+  auto changes = ctx->GetParameterChanges();
+  ASSERT_EQ(changes.size(), 128u);
+  EXPECT_EQ(changes[0].ParamID, 5u);
+  EXPECT_EQ(changes[0].Value, 0.9);
+  EXPECT_EQ(changes[0].SampleOffset, 300);
+}
+
 TEST(ParameterChanges, ADroppedRegisteredParameterKeepsItsLastValueAside) {
   param::Registry registry;
   ASSERT_FALSE(registry.Add(param::New(1, "a").Build(), param::New(2, "b").Build(), param::New(3, "c").Build()));

@@ -4,7 +4,8 @@
 //
 //   layout (CORVEX_TESTPLUG_LAYOUT): default stereo audio with one event
 //   input and one event output bus; "stereo" without event buses; "none"
-//   without a bus configuration
+//   without a bus configuration; "no-registry" the default buses and no
+//   parameter registry (its answers name IDs nobody registered)
 //   parameters: 0 "Gain" and 3 "Tone"
 //   answers: channel 0 controller 7 -> 3; channel 0 controller 1 -> 42 (not
 //   registered); channel 0 controller 2 -> 0xFFFFFFFF; controller 129 on
@@ -42,7 +43,7 @@ std::unique_ptr<corvex::bus::Configuration> mapperLayout() {
 
 class MidiMappingProcessor final : public corvex::plugin::Processor, public corvex::plugin::MIDIControllerMapper {
  public:
-  MidiMappingProcessor() : buses_(mapperLayout()) {
+  MidiMappingProcessor() : buses_(mapperLayout()), noRegistry_(layoutIs("no-registry")) {
     const char* trace = std::getenv("CORVEX_TESTPLUG_TRACE");
     if (trace != nullptr && *trace != 0) traceFd_ = ::open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     registry_.Add(corvex::param::New(0, "Gain").Build(), corvex::param::New(3, "Tone").Build());
@@ -69,14 +70,19 @@ class MidiMappingProcessor final : public corvex::plugin::Processor, public corv
 
   corvex::bus::Configuration* GetBuses() override { return buses_.get(); }
   int32_t GetLatencySamples() override { return 0; }
-  corvex::param::Registry* GetParameters() override { return &registry_; }
+  corvex::param::Registry* GetParameters() override { return noRegistry_ ? nullptr : &registry_; }
   int32_t GetTailSamples() override { return 0; }
   Error Initialize(double, int32_t) override { return Error(); }
   void ProcessAudio(corvex::process::Context&) override {}
   Error SetActive(bool) override { return Error(); }
 
  private:
+  static bool layoutIs(const char* name) {
+    const char* v = std::getenv("CORVEX_TESTPLUG_LAYOUT");
+    return v != nullptr && std::string(v) == name;
+  }
   std::unique_ptr<corvex::bus::Configuration> buses_;
+  bool noRegistry_;
   corvex::param::Registry registry_;
   int traceFd_ = -1;
 };

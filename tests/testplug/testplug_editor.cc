@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -109,7 +111,12 @@ class fullEditor final : public fixedEditor,
     auto started = context_.StartTimer(std::chrono::milliseconds(10), [this] { tick(); });
     trace_.line("editor StartTimer -> " + outcome(started.err));
     // The window needs its timer to read events; headless it is only counted.
-    if (started.err && platform != kHeadless) return started.err;
+    if (started.err && platform != kHeadless) {
+#if CORVEX_TESTPLUG_X11
+      window_.reset();  // an attach that fails leaves no window behind
+#endif
+      return started.err;
+    }
     if (started.cancel) timers_.push_back(std::move(started.cancel));
     if (platform == kHeadlessFailing) return Error::New("testplug editor: attach refused");
     if (platform == kHeadlessFaulting) corvex::bridge::raiseFault("testplug editor: attach fault");
@@ -164,6 +171,7 @@ class fullEditor final : public fixedEditor,
         trace_.line("editor RequestResize -> " + outcome(context_.RequestResize({key.Code, key.Modifiers})));
         return true;
       case 'f': faultNextTick_ = true; return true;
+      case 'g': tickEdit_ = {key.Code, key.Modifiers / 1000.0}; return true;
       case 'd': trace_.line("editor MarkDirty -> " + outcome(context_.MarkDirty())); return true;
       case 'b':
         trace_.line("editor BeginEdit -> " + outcome(context_.Parameters.BeginEdit(key.Code)));
@@ -185,6 +193,15 @@ class fullEditor final : public fixedEditor,
     if (faultNextTick_) {
       faultNextTick_ = false;
       corvex::bridge::raiseFault("testplug editor: tick fault");
+    }
+    if (tickEdit_) {
+      // One gesture from inside the tick, as a drag makes it.
+      auto [id, value] = *tickEdit_;
+      tickEdit_.reset();
+      Error err = context_.Parameters.BeginEdit(static_cast<uint32_t>(id));
+      if (!err) err = context_.Parameters.PerformEdit(static_cast<uint32_t>(id), value);
+      if (!err) err = context_.Parameters.EndEdit(static_cast<uint32_t>(id));
+      trace_.line("editor TickEdit -> " + outcome(err));
     }
 #if CORVEX_TESTPLUG_X11
     if (!window_) return;
@@ -218,6 +235,7 @@ class fullEditor final : public fixedEditor,
 #endif
   std::vector<plugin::EditorContext::CancelTimer> timers_;
   bool faultNextTick_ = false;
+  std::optional<std::pair<int16_t, double>> tickEdit_;  // the next tick's gesture: id, value
 };
 
 class editorProcessor final : public plugin::Processor,

@@ -7,7 +7,7 @@
 //           window but the same timer; "TestplugHeadlessFailing" starts
 //           the timer, then fails the attach; "TestplugHeadlessFaulting"
 //           starts it, then raises a fault; an attach whose timer
-//           cannot start fails, except headless
+//           cannot start fails (closing its window), except headless
 //   fixed   200 x 120, EditorView only (no resize, scale or input)
 //   zero    an initial size of 0 x 100
 //   none    CreateEditor gives no editor
@@ -23,6 +23,8 @@
 //   'r' w, h        RequestResize(w, h)
 //   'd'             MarkDirty (one editor-state change)
 //   'f'             the next tick raises a fault
+//   'g' id, mod     the next tick makes a gesture: BeginEdit, PerformEdit
+//                   (id, mod / 1000), EndEdit ("editor TickEdit -> ok")
 //   'b'/'e' id      BeginEdit / EndEdit(id)
 //   'p' id, mod     PerformEdit(id, mod / 1000)
 #pragma once

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "framework/bus/configuration.h"
@@ -35,6 +36,18 @@ class LevelProcessor final : public corvex::plugin::Processor, public corvex::pl
         buses_(corvex::bus::Stereo()) {
     registry_.Add(corvex::param::New(0, "Level").ShortName("Lvl").Unit("x").Range(0, 2).Default(1).Build(),
                   corvex::param::New(1, "Offset").ShortName("Ofs").Range(-1, 1).Default(0).Build());
+    if (envInt("CORVEX_TESTPLUG_CROWD", 0) != 0) {
+      // Parameters that only name lookups use: many alike, two of one
+      // title, one read-only.
+      std::vector<corvex::param::ParameterPtr> crowd;
+      for (int i = 1; i <= 24; ++i) {
+        crowd.push_back(corvex::param::New(static_cast<uint32_t>(9 + i), "Band " + std::to_string(i) + " Gain").Build());
+      }
+      crowd.push_back(corvex::param::New(40, "Mix").Build());
+      crowd.push_back(corvex::param::New(41, "Mix").Build());
+      crowd.push_back(corvex::param::New(50, "Meter").ReadOnly().Build());
+      registry_.Add(crowd);
+    }
     for (auto& line : lines_) line.assign(static_cast<size_t>(delay_), 0.0f);
   }
 

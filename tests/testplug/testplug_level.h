@@ -6,6 +6,9 @@
 //   CORVEX_TESTPLUG_DELAY  delay in samples (0 to 4096), reported as latency
 //   CORVEX_TESTPLUG_TAIL   tail in samples; -1 reports an infinite tail
 //   CORVEX_TESTPLUG_SLOW   microseconds to sleep in every ProcessAudio call
+//   CORVEX_TESTPLUG_CROWD  1 adds parameters 10..33 "Band N Gain", 40 and 41
+//                          both "Mix", and 50 "Meter" (read-only), which
+//                          leave the sound alone
 // Its custom state is the three bytes 'L', 'V', 1.
 #pragma once
 

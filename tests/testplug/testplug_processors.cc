@@ -85,6 +85,13 @@ class ScriptedProcessor : public Processor,
     if (!trace.empty()) traceFd_ = ::open(trace.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     auto gain = corvex::param::New(0, "Gain").ShortName("Gain").Range(0, 1).Default(0.5).Build();
     registry_.Add(gain);
+    for (const char* ids = std::getenv("CORVEX_TESTPLUG_PARAMS"); ids != nullptr && *ids != '\0';) {
+      char* end = nullptr;
+      const unsigned long id = std::strtoul(ids, &end, 10);
+      if (end == ids) break;
+      registry_.Add(corvex::param::New(static_cast<uint32_t>(id), corvex::Sprintf("P%d", id)).Build());
+      ids = *end == ',' ? end + 1 : end;
+    }
     seen_.reserve(256);  // so an echoing block allocates nothing
   }
   ~ScriptedProcessor() override {

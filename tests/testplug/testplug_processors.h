@@ -16,6 +16,8 @@
 //                           long-name, surrogate-name
 //   CORVEX_TESTPLUG_ECHO    non-empty: ProcessAudio queues each input event
 //                           it sees as an output event
+//   CORVEX_TESTPLUG_PARAMS  more parameter IDs after gain's 0, comma-separated
+//                           ("1,5": parameters "P1" and "P5", default 0)
 // ProcessAudio adds 1 to every output sample and, with a trace file, writes
 // one line per call: "process samples=100 in=2 out=2 buses=2,/2, time=0
 // cont=0 music=0 gain=0.5 events=[NoteOn{...} ...]" (channels per input and

@@ -135,5 +135,20 @@ TEST(CorvexAnalyze, CommandLineErrors) {
   }
 }
 
+// --out creates every missing folder, as `mkdir -p` does.
+TEST(CorvexAnalyze, OutCreatesItsParentFolders) {
+  ScratchDir dir;
+  const std::string out = dir.path() + "/out/demo/analysis/cubic";
+  ToolOutcome r = RunCorvex({"analyze", kTestplug, "--class", "Testplug Cubic", "--out", out},
+                            {"CORVEX_TESTPLUG=analysis"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadBytes(out + "/summary.txt").find("Testplug Cubic"), std::string::npos);
+  const std::string file = dir.WriteFile("file", "x");
+  r = RunCorvex({"analyze", kTestplug, "--class", "Testplug Cubic", "--out", file + "/sub"},
+                {"CORVEX_TESTPLUG=analysis"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "corvex analyze: cannot create \"" + file + "\": not a directory\n");
+}
+
 }  // namespace
 }  // namespace corvex::testing

@@ -83,7 +83,7 @@ TEST(CorvexCli, UsageAndHelp) {
       {{"--help"}, 0, mainUsage, ""},
       {{"-h"}, 0, mainUsage, ""},
       {{"help"}, 0, mainUsage, ""},
-      {{"bogus"}, 2, "", "corvex: unknown command \"bogus\"\n\n" + mainUsage},
+      {{"bogus"}, 2, "", "corvex: unknown command \"bogus\"\nsee 'corvex --help'\n"},
       {{"info", "--help"}, 0, infoUsage, ""},
       {{"info"}, 2, "", "corvex info: missing BUNDLE\n\n" + infoUsage},
       {{"info", "--json"}, 2, "", "corvex info: missing BUNDLE\n\n" + infoUsage},
@@ -102,6 +102,33 @@ TEST(CorvexCli, UsageAndHelp) {
     else EXPECT_TRUE(startsWith(r.err, c.errPrefix)) << r.err;
   }
   EXPECT_NE(runCorvex({"--help"}).out.find("  info "), std::string::npos);
+}
+
+// A wrong command line gets its error and where the help is, not the whole
+// help (which would scroll the error away).
+TEST(CorvexCli, WrongCommandLinesSayOneThing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"bogus"}, "corvex: unknown command \"bogus\"\nsee 'corvex --help'\n"},
+      {{"render", "B.vst3", "in.wav"}, "corvex render: expected BUNDLE IN OUT\nsee 'corvex render --help'\n"},
+      {{"render", "B.vst3", "in.wav", "out.wav", "--loud"},
+       "corvex render: unknown option \"--loud\"\nsee 'corvex render --help'\n"},
+      {{"state"}, "corvex state: missing BUNDLE\nsee 'corvex state --help'\n"},
+      {{"state", "--decode"}, "corvex state: --decode needs a value\nsee 'corvex state --help'\n"},
+      {{"signal"}, "corvex signal: missing OUT\nsee 'corvex signal --help'\n"},
+      {{"signal", "s.wav", "--rate", "7"},
+       "corvex signal: --rate: expected a whole number from 8000 to 384000\nsee 'corvex signal --help'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Outcome r = runCorvex(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST(CorvexCli, RefusedBundles) {

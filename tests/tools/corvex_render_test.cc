@@ -1,14 +1,22 @@
 // corvex render end to end: the built tool on small generated files, checked
 // against the processor's own output through hostlib.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -252,6 +260,14 @@ TEST(CorvexRender, FormatsSubtypesAndClipping) {
     std::string err;  // expected in stderr; empty: stderr empty
     std::string out;  // expected in stdout
   };
+  // OUT's extension names the output format; --format agrees with it.
+  const auto extension = [](int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+      case SF_FORMAT_AIFF: return ".aiff";
+      case SF_FORMAT_FLAC: return ".flac";
+      default: return ".wav";
+    }
+  };
   const Case cases[] = {
       {kWavFloat, {}, kWavFloat, "", "wav float"},
       {SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "", "wav pcm16"},
@@ -262,12 +278,18 @@ TEST(CorvexRender, FormatsSubtypesAndClipping) {
       {SF_FORMAT_AIFF | SF_FORMAT_PCM_24, {}, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "", "aiff pcm24"},
       {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, {"--format", "wav", "--subtype", "float"}, kWavFloat, "", "wav float"},
       {kWavFloat, {"--subtype", "pcm16", "--set", "Level=2"}, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-       "corvex render: 400 samples clipped\n", "wav pcm16"},
+       "corvex render: 400 samples clipped, peak +3.5 dBFS; --subtype float keeps them\n", "wav pcm16"},
+      // The extension alone, in any letter case.
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "", "flac pcm24"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "", "aiff pcm16"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     ScratchDir dir;
-    const std::string in = dir.path() + "/in", out = dir.path() + "/out";
+    const std::string in = dir.path() + "/in" + extension(c.inFormat);
+    std::string out = dir.path() + "/out" + extension(c.outFormat);
+    if (c.args.empty() && (c.outFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) out = dir.path() + "/OUT.FLAC";
+    if (c.args.empty() && (c.outFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF) out = dir.path() + "/out.Aif";
     const bool clips = c.err.find("clipped") != std::string::npos;
     // More frames than one file chunk, so reading and writing cross chunks.
     WriteAudio(in, clips ? constant(2, 200, 0.75f, 44100, c.inFormat) : tone(2, 20000, 44100, c.inFormat, 0.95));
@@ -318,7 +340,7 @@ TEST(CorvexRender, BadInputIsRefusedWithoutOutput) {
     std::vector<std::string> env = {};
   };
   const Case cases[] = {
-      {{"{T}", "{D}/missing.wav", "{D}/out.wav"}, 1, "cannot read \"{D}/missing.wav\""},
+      {{"{T}", "{D}/missing.wav", "{D}/out.wav"}, 1, "cannot read \"{D}/missing.wav\": no such file or directory"},
       {{"{T}", "{D}/text.wav", "{D}/out.wav"}, 1, "cannot read \"{D}/text.wav\""},
       {{"{T}", "{D}/in.au", "{D}/out.wav"}, 1, "\"{D}/in.au\": unsupported format (WAV, AIFF and FLAC are)"},
       {{"{T}", "{D}/three.wav", "{D}/out.wav"}, 1, "has 3 channels; the input bus of \"Testplug Level\" takes 2"},
@@ -338,21 +360,30 @@ TEST(CorvexRender, BadInputIsRefusedWithoutOutput) {
        "{D}/bad-time.txt:1: time \"-1\" is not a number of seconds at or after 0"},
       {{"{T}", "{IN}", "{D}/out.wav", "--automation", "{D}/bad-value.txt"}, 1,
        "{D}/bad-value.txt:2: value \"5\" for \"Offset\" is out of range -1 to 1"},
-      {{"{T}", "{IN}", "{D}/out.wav", "--automation", "{D}/missing.txt"}, 1, "cannot read \"{D}/missing.txt\""},
+      {{"{T}", "{IN}", "{D}/out.wav", "--automation", "{D}/missing.txt"}, 1,
+       "--automation: cannot read \"{D}/missing.txt\": no such file or directory"},
       {{"{T}", "{IN}", "{D}/out.wav", "--class", "Testplug Scripted"}, 1,
-       "class \"Testplug Scripted\" refused setActive(true): kResultFalse", {"CORVEX_TESTPLUG_FAIL=SetActive"}},
+       "the plug-in \"Testplug Scripted\" refused to start processing at 48000 Hz in blocks of 512 "
+       "(setActive(true): kResultFalse)",
+       {"CORVEX_TESTPLUG_FAIL=SetActive"}},
       {{"{T}", "{IN}", "{D}/out.wav", "--state", "{D}/broken.state"}, 1,
-       "--state \"{D}/broken.state\": class \"Testplug Level\" refused setState: kResultFalse"},
+       "--state \"{D}/broken.state\": the plug-in refused the state file (setState: kResultFalse): it may be from "
+       "another plug-in or edition"},
       {{"{T}", "{IN}", "{IN}"}, 1, "\"{IN}\" is the input file; choose another OUT"},
       {{"{T}", "{IN}", "{D}/hard.wav"}, 1, "\"{D}/hard.wav\" is the input file"},
       {{"{T}", "{IN}", "{D}/soft.wav"}, 1, "\"{D}/soft.wav\" is the input file"},
-      {{"{T}", "{IN}", "{D}/no-folder/out.wav"}, 1, "cannot create a file in \"{D}/no-folder\""},
+      {{"{T}", "{IN}", "{D}/no-folder/out.wav"}, 1, "cannot create a file in \"{D}/no-folder\": no such file or directory"},
       {{"{T}", "{IN}", "{D}/out.wav", "--save-state", "{D}/out.wav"}, 1,
        "--save-state \"{D}/out.wav\" would overwrite an audio file"},
       {{"{T}", "{IN}", "{D}/out.wav", "--save-state", "{D}/no-folder/s.state"}, 1,
        "cannot create a file in \"{D}/no-folder\""},
-      {{"{T}", "{IN}", "{D}/out.wav", "--format", "flac", "--subtype", "float"}, 2,
-       "FLAC has no float subtype: use --subtype pcm24 or pcm16"},
+      {{"{T}", "{IN}", "{D}/out.flac", "--subtype", "float"}, 2, "FLAC has no float subtype: use --subtype pcm24 or pcm16"},
+      {{"{T}", "{IN}", "{D}/out.wav", "--format", "flac"}, 2,
+       "--format flac does not match OUT \"{D}/out.wav\" (a wav file name)"},
+      {{"{T}", "{IN}", "{D}/out.ogg"}, 2,
+       "OUT \"{D}/out.ogg\": unknown extension; use .wav, .aif, .aiff or .flac, or --format"},
+      {{"{T}", "{IN}", "{D}/out.wav", "--subtype", "pcm12"}, 2,
+       "--subtype \"pcm12\": expected float, double, pcm32, pcm24, pcm16, pcm8, ulaw or alaw"},
       {{"{T}", "{IN}", "{D}/out.wav", "--format", "ogg"}, 2, "--format \"ogg\": expected wav, aiff or flac"},
       {{"{T}", "{IN}", "{D}/out.wav", "--block", "0"}, 2, "--block \"0\": expected a whole number"},
       {{"{T}", "{IN}", "{D}/out.wav", "--tail", "-1"}, 2, "--tail \"-1\": expected seconds"},
@@ -385,6 +416,9 @@ TEST(CorvexRender, BadInputIsRefusedWithoutOutput) {
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     if (c.status == 1) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    } else {
+      // The error, then where the help is: never the whole help.
+      EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "see 'corvex render --help'\n");
     }
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ListDir(dir.path()), before) << "no file left behind";
@@ -406,7 +440,7 @@ TEST(CorvexRender, AnInterruptedRenderLeavesNoFile) {
     ASSERT_GT(pid, 0);
     bool pending = false;
     for (int i = 0; i < 500 && !pending; ++i) {
-      for (const std::string& name : ListDir(dir.path())) pending |= name.rfind(".out.state.corvex-", 0) == 0;
+      for (const std::string& name : ListDir(dir.path())) pending |= name.rfind("out.state.partial-", 0) == 0;
       if (!pending) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(pending) << "the render started its temporary files";
@@ -429,6 +463,436 @@ TEST(CorvexRender, SavedStateRestoresTheSettings) {
   ASSERT_EQ(r.status, 0) << r.err;
   expectSameSamples(ReadAudio(dir.path() + "/b.wav"), ReadAudio(dir.path() + "/a.wav"));
   EXPECT_EQ(ReadAudio(dir.path() + "/b.wav").at(10, 0), static_cast<float>(tone(2, 500).at(10, 0) * 0.25 - 0.5));
+}
+
+
+// Runs corvex as user `nobody` when the test runs as root (root may read and
+// replace anything, so permissions would show nothing), else as this user.
+ToolOutcome runUnprivileged(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  if (::geteuid() != 0) return RunCorvex(args, env);
+  ScratchDir logs;
+  ::chmod(logs.path().c_str(), 0777);
+  const std::string outPath = logs.path() + "/out", errPath = logs.path() + "/err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(120);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<std::string> words = {CORVEX_EXE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execv(CORVEX_EXE, argv.data());
+    ::_exit(121);
+  }
+  ToolOutcome r;
+  r.status = WaitTool(pid);
+  r.out = ReadBytes(outPath);
+  r.err = ReadBytes(errPath);
+  return r;
+}
+
+// A scratch folder the unprivileged tool may use.
+void openUp(const ScratchDir& dir) { ::chmod(dir.path().c_str(), 0777); }
+
+// A file of the user runUnprivileged runs as.
+void giveToTool(const std::string& path) {
+  if (::geteuid() == 0) {
+    EXPECT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+  }
+}
+
+// Every file the tool reads, given a folder, an unreadable file or a missing
+// one: one line naming the file and the reason, never a crash.
+TEST(CorvexRender, EveryFileItReadsFailsInWords) {
+  ScratchDir dir;
+  openUp(dir);
+  WriteAudio(dir.path() + "/in.wav", tone(2, 100));
+  ::chmod((dir.path() + "/in.wav").c_str(), 0644);
+  const std::string folder = dir.MakeDir("folder.wav");
+  const std::string locked = dir.WriteFile("locked.wav", "RIFF");
+  ::chmod(locked.c_str(), 0);
+  const std::string missing = dir.path() + "/missing.wav";
+  const std::string in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
+  struct Case {
+    std::string command;  // IN, --automation, --state, state --decode
+    std::vector<std::string> words;  // {F}: the bad file
+  };
+  const Case cases[] = {
+      {"render IN", {"render", kTestplug, "{F}", out}},
+      {"render --automation", {"render", kTestplug, in, out, "--automation", "{F}"}},
+      {"render --state", {"render", kTestplug, in, out, "--state", "{F}"}},
+      {"state --decode", {"state", "--decode", "{F}"}},
+      {"state --decode with a bundle", {"state", "--decode", "{F}", kTestplug}},
+  };
+  struct Bad {
+    std::string path, reason;
+  };
+  const Bad bads[] = {
+      {folder, "is a directory"},
+      {locked, "permission denied"},
+      {missing, "no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    for (const Bad& b : bads) {
+      SCOPED_TRACE(c.command + " " + b.path);
+      std::vector<std::string> words = c.words;
+      std::replace(words.begin(), words.end(), std::string("{F}"), b.path);
+      const ToolOutcome r = runUnprivileged(words);
+      EXPECT_EQ(r.status, 1) << r.err;
+      const std::string prefix = c.command.rfind("render --", 0) == 0 ? c.command.substr(7) + ": " : "";
+      const std::string tool = c.command.rfind("render", 0) == 0 ? "corvex render: " : "corvex state: ";
+      EXPECT_EQ(r.err, tool + prefix + "cannot read \"" + b.path + "\": " + b.reason + "\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  // A file that opens and then fails to read.
+  const ToolOutcome r = RunCorvex({"render", kTestplug, in, out, "--automation", "/proc/self/mem"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "corvex render: --automation: cannot read \"/proc/self/mem\": input/output error\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// What render may write: a regular file or nothing, never a device, pipe,
+// socket or folder; a link's target; a file the user may replace, keeping
+// its permission bits.
+TEST(CorvexRender, OutputTargets) {
+  struct Case {
+    std::string name;
+    std::function<void(const ScratchDir&)> prepare;
+    std::vector<std::string> args;  // after BUNDLE IN; {D} the scratch folder
+    int status;
+    std::string err;  // the whole of stderr
+    std::function<void(const ScratchDir&)> check;
+  };
+  namespace fs = std::filesystem;
+  const auto notRegular = [](const std::string& p) {
+    return "corvex render: \"" + p + "\" is not a regular file (a device, pipe or socket); choose a file name\n";
+  };
+  const auto isAudio = [](const std::string& p) { EXPECT_EQ(ReadAudio(p).frames(), 100) << p; };
+  // A file of the tool's user, or (theirs) of another one when the test
+  // runs as root.
+  const auto writeOld = [](const std::string& p, mode_t mode, bool theirs = false) {
+    std::ofstream(p) << "old";
+    ::chmod(p.c_str(), mode);
+    if (!theirs) giveToTool(p);
+  };
+  const std::vector<Case> cases = {
+      {"a device that is full", {}, {"/dev/full", "--format", "wav"}, 1, notRegular("/dev/full"),
+       [](const ScratchDir&) {
+         struct stat st {};
+         ASSERT_EQ(::stat("/dev/full", &st), 0);
+         EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node stays";
+       }},
+      {"the null device", {}, {"/dev/null", "--format", "wav"}, 1, notRegular("/dev/null"), {}},
+      {"a FIFO", [](const ScratchDir& d) { ASSERT_EQ(::mkfifo((d.path() + "/fifo.wav").c_str(), 0644), 0); },
+       {"{D}/fifo.wav"}, 1, notRegular("{D}/fifo.wav"),
+       [](const ScratchDir& d) { EXPECT_TRUE(fs::is_fifo(d.path() + "/fifo.wav")); }},
+      {"a socket",
+       [](const ScratchDir& d) {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         const std::string p = d.path() + "/sock.wav";
+         ASSERT_LT(p.size(), sizeof a.sun_path);
+         std::memcpy(a.sun_path, p.c_str(), p.size() + 1);
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+         ::close(s);
+       },
+       {"{D}/sock.wav"}, 1, notRegular("{D}/sock.wav"),
+       [](const ScratchDir& d) { EXPECT_TRUE(fs::is_socket(d.path() + "/sock.wav")); }},
+      {"a folder", [](const ScratchDir& d) { d.MakeDir("dir.wav"); }, {"{D}/dir.wav"}, 1,
+       "corvex render: \"{D}/dir.wav\" is a folder\n", {}},
+      {"a symbolic link to a file elsewhere",
+       [&](const ScratchDir& d) {
+         ::chmod(d.MakeDir("elsewhere").c_str(), 0777);
+         writeOld(d.path() + "/elsewhere/target.wav", 0640);
+         ASSERT_EQ(::symlink("elsewhere/target.wav", (d.path() + "/link.wav").c_str()), 0);
+       },
+       {"{D}/link.wav"}, 0, "",
+       [&](const ScratchDir& d) {
+         EXPECT_TRUE(fs::is_symlink(d.path() + "/link.wav")) << "the link stays";
+         isAudio(d.path() + "/elsewhere/target.wav");
+         EXPECT_EQ(fs::status(d.path() + "/elsewhere/target.wav").permissions(), fs::perms(0640));
+         EXPECT_EQ(ListDir(d.path() + "/elsewhere"), std::vector<std::string>{"target.wav"});
+       }},
+      {"a symbolic link to a file not there yet",
+       [](const ScratchDir& d) { ASSERT_EQ(::symlink("new.wav", (d.path() + "/link.wav").c_str()), 0); },
+       {"{D}/link.wav"}, 0, "",
+       [&](const ScratchDir& d) {
+         EXPECT_TRUE(fs::is_symlink(d.path() + "/link.wav"));
+         isAudio(d.path() + "/new.wav");
+       }},
+      {"a private file keeps its permission bits", [&](const ScratchDir& d) { writeOld(d.path() + "/out.wav", 0600); },
+       {"{D}/out.wav"}, 0, "",
+       [&](const ScratchDir& d) {
+         isAudio(d.path() + "/out.wav");
+         EXPECT_EQ(fs::status(d.path() + "/out.wav").permissions(), fs::perms(0600));
+       }},
+      {"a file the user may not write", [&](const ScratchDir& d) { writeOld(d.path() + "/theirs.wav", 0444, true); },
+       {"{D}/theirs.wav"}, 1, "corvex render: cannot replace \"{D}/theirs.wav\": permission denied\n",
+       [](const ScratchDir& d) { EXPECT_EQ(ReadBytes(d.path() + "/theirs.wav"), "old"); }},
+      {"--save-state to a device", {}, {"{D}/out.wav", "--save-state", "/dev/full"}, 1, notRegular("/dev/full"),
+       [](const ScratchDir& d) { EXPECT_FALSE(fs::exists(d.path() + "/out.wav")); }},
+      {"--save-state to a file the user may not write",
+       [&](const ScratchDir& d) { writeOld(d.path() + "/theirs.state", 0444, true); },
+       {"{D}/out.wav", "--save-state", "{D}/theirs.state"}, 1,
+       "corvex render: cannot replace \"{D}/theirs.state\": permission denied\n",
+       [](const ScratchDir& d) { EXPECT_EQ(ReadBytes(d.path() + "/theirs.state"), "old"); }},
+      {"--save-state keeps a file's permission bits",
+       [&](const ScratchDir& d) { writeOld(d.path() + "/my.state", 0600); },
+       {"{D}/out.wav", "--save-state", "{D}/my.state"}, 0, "",
+       [](const ScratchDir& d) {
+         EXPECT_EQ(ReadBytes(d.path() + "/my.state").substr(0, 6), "CORVEX");
+         EXPECT_EQ(fs::status(d.path() + "/my.state").permissions(), fs::perms(0600));
+       }},
+      {"a killed render's temporary file goes, a running one's stays",
+       [](const ScratchDir& d) {
+         const pid_t gone = ::fork();
+         if (gone == 0) ::_exit(0);
+         ASSERT_EQ(WaitTool(gone), 0);
+         giveToTool(d.WriteFile("out.wav.partial-" + std::to_string(gone) + "-AbCdEf", "stale"));
+         giveToTool(d.WriteFile("out.wav.partial-" + std::to_string(::getpid()) + "-GhIjKl", "in use"));
+       },
+       {"{D}/out.wav"}, 0, "",
+       [](const ScratchDir& d) {
+         EXPECT_EQ(ListDir(d.path()), (std::vector<std::string>{
+                                          "in.wav", "out.wav", "out.wav.partial-" + std::to_string(::getpid()) + "-GhIjKl"}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    openUp(dir);
+    WriteAudio(dir.path() + "/in.wav", tone(2, 100));
+    ::chmod((dir.path() + "/in.wav").c_str(), 0644);
+    if (c.prepare) c.prepare(dir);
+    std::vector<std::string> args = {"render", kTestplug, dir.path() + "/in.wav"};
+    for (const std::string& a : expand(c.args, dir.path())) args.push_back(a);
+    args.push_back("--quiet");
+    const ToolOutcome r = runUnprivileged(args, {"CORVEX_TESTPLUG=render"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, expand({c.err}, dir.path())[0]);
+    if (c.check) c.check(dir);
+  }
+}
+
+// Non-finite samples are counted and located, in the input and the output;
+// integer output writes them as 0, and --strict writes nothing.
+TEST(CorvexRender, NonFiniteSamplesAreReported) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    float atTheNaN;  // the output sample where the input holds the NaN (when written)
+  };
+  const std::string input = "corvex render: input holds 2 non-finite samples, the first at 0.5 s (frame 500)\n";
+  const std::string output = "corvex render: output holds 2 non-finite samples, the first at 0.5 s (frame 500)";
+  const Case cases[] = {
+      {{}, 0, input + output + "\n", NAN},
+      {{"--subtype", "pcm24"}, 0, input + output + "; written as 0\n", 0.0f},
+      {{"--strict"}, 1, "corvex render: output holds 2 non-finite samples, the first at 0.5 s (frame 500); --strict: "
+                        "nothing written\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ScratchDir dir;
+    Audio in = constant(2, 1000, 0.25f, 1000);
+    in.samples[1000] = NAN;        // frame 500, left
+    in.samples[1401] = INFINITY;   // frame 700, right
+    WriteAudio(dir.path() + "/in.wav", in);
+    std::vector<std::string> args = {"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/out.wav", "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolOutcome r = RunCorvex(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    if (c.status != 0) {
+      EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"in.wav"});
+      continue;
+    }
+    const Audio got = ReadAudio(dir.path() + "/out.wav");
+    ASSERT_EQ(got.frames(), 1000);
+    if (std::isnan(c.atTheNaN)) {
+      EXPECT_TRUE(std::isnan(got.at(500, 0)));
+    } else {
+      EXPECT_EQ(got.at(500, 0), c.atTheNaN) << "never full scale";
+      EXPECT_EQ(got.at(700, 1), c.atTheNaN);
+    }
+    EXPECT_NEAR(got.at(501, 0), 0.25f, 1e-6) << "the rest of the file is the input's";
+  }
+}
+
+TEST(CorvexRender, AFileCutShortIsReported) {
+  ScratchDir dir;
+  WriteAudio(dir.path() + "/whole.wav", tone(2, 10000, 1000));
+  const std::string whole = ReadBytes(dir.path() + "/whole.wav");
+  dir.WriteFile("cut.wav", whole.substr(0, whole.size() - 8 * 6000));  // 4000 frames left
+  const ToolOutcome r = RunCorvex({"render", kTestplug, dir.path() + "/cut.wav", dir.path() + "/out.wav", "--quiet"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "corvex render: \"" + dir.path() + "/cut.wav\": input ends after 4000 of 10000 frames (the file is "
+                   "cut short)\n");
+  EXPECT_EQ(ReadAudio(dir.path() + "/out.wav").frames(), 4000);
+}
+
+// The summary names the subtype written, whichever it is.
+TEST(CorvexRender, TheSummaryNamesEverySubtype) {
+  struct Case {
+    std::string out;
+    std::vector<std::string> args;
+    int format;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {"out.wav", {"--subtype", "pcm8"}, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, "wav pcm8"},
+      {"out.aiff", {"--subtype", "pcm8"}, SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, "aiff pcm8"},
+      {"out.wav", {"--subtype", "ulaw"}, SF_FORMAT_WAV | SF_FORMAT_ULAW, "wav ulaw"},
+      {"out.wav", {"--subtype", "alaw"}, SF_FORMAT_WAV | SF_FORMAT_ALAW, "wav alaw"},
+      {"out.wav", {"--subtype", "double"}, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, "wav double"},
+      {"out.aif", {"--subtype", "pcm32"}, SF_FORMAT_AIFF | SF_FORMAT_PCM_32, "aiff pcm32"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.summary);
+    ScratchDir dir;
+    WriteAudio(dir.path() + "/in.wav", tone(2, 100));
+    std::vector<std::string> args = {"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/" + c.out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolOutcome r = RunCorvex(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(", " + c.summary + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadAudio(dir.path() + "/" + c.out).format, c.format);
+  }
+  // Input in one of them is named too.
+  ScratchDir dir;
+  WriteAudio(dir.path() + "/in.wav", Audio{SF_FORMAT_WAV | SF_FORMAT_ULAW, 2, 8000, tone(2, 100).samples});
+  const ToolOutcome r = RunCorvex({"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/out.wav"});
+  EXPECT_NE(r.out.find(", wav ulaw\n"), std::string::npos) << r.out;
+}
+
+// Floating-point WAV output carries the fmt chunk other programs expect.
+TEST(CorvexRender, FloatWavReadsWithoutWarnings) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+  ScratchDir dir;
+  WriteAudio(dir.path() + "/in.wav", tone(2, 1000));
+  for (const char* subtype : {"float", "double"}) {
+    SCOPED_TRACE(subtype);
+    ASSERT_EQ(RunCorvex({"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/out.wav", "--subtype", subtype,
+                         "--quiet"})
+                  .status,
+              0);
+    const std::string log = dir.path() + "/sox.log";
+    ASSERT_EQ(std::system(("sox " + dir.path() + "/out.wav -n stat 2>" + log).c_str()), 0);
+    EXPECT_EQ(ReadBytes(log).find("WARN"), std::string::npos) << ReadBytes(log);
+    expectSameSamples(ReadAudio(dir.path() + "/out.wav"), ReadAudio(dir.path() + "/in.wav"));
+  }
+  const ToolOutcome r = RunCorvex({"signal", dir.path() + "/signal.wav", "--seconds", "0.1"});
+  ASSERT_EQ(r.status, 0);
+  const std::string log = dir.path() + "/sox.log";
+  ASSERT_EQ(std::system(("sox " + dir.path() + "/signal.wav -n stat 2>" + log).c_str()), 0);
+  EXPECT_EQ(ReadBytes(log).find("WARN"), std::string::npos) << ReadBytes(log);
+}
+
+// Lines of an automation file (at 1000 Hz, so milliseconds are samples, on
+// 400 frames of 1.0 through Level and Offset; CORVEX_TESTPLUG_CROWD adds the
+// parameters the lookups need).
+TEST(CorvexRender, AutomationLines) {
+  struct Case {
+    std::string name, file;
+    int status;
+    std::string err;             // the whole of stderr; {A} is the file
+    std::vector<float> samples;  // output at frames 0, 100, 200, 300 (when written)
+  };
+  const Case cases[] = {
+      {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" "0 Level 0.5\n", 0, "", {0.5f, 0.5f, 0.5f, 0.5f}},
+      {"a unit after a quoted title", "0 \"Level\" 1.5 x\n", 0, "", {1.5f, 1.5f, 1.5f, 1.5f}},
+      {"a unit as a word of its own", "0 Level 0.5\n0.1 Lvl 2 x\n", 0, "", {0.5f, 2, 2, 2}},
+      {"a unit written on", "0.2 level 0.25x\n", 0, "", {1, 1, 0.25f, 0.25f}},
+      {"a parameter by ID", "0 #1 0.25\n0.3 #0 0\n", 0, "", {1.25f, 1.25f, 1.25f, 0.25f}},
+      {"each parameter in its own order", "0.2 Level 2\n0 Offset 0.5\n", 0, "", {1.5f, 1.5f, 2.5f, 2.5f}},
+      {"the same time twice", "0.1 Level 2\n0.1 Level 0.5\n", 0, "", {1, 0.5f, 0.5f, 0.5f}},
+      {"a time past the end of the input", "0 Level 0.5\n0.45 Level 2\n", 0,
+       "corvex render: warning: {A}:2: time 0.45 s is past the end of the input (0.4 s)\n", {0.5f, 0.5f, 0.5f, 0.5f}},
+      {"times that go back", "0.2 Level 2\n# a comment\n0.1 Level 0.5\n", 1,
+       "corvex render: {A}:3: time 0.1 for \"Level\" goes back before 0.2 on line 1; a parameter's times may not "
+       "decrease\n",
+       {}},
+      {"an ID that is not there", "0 #7 1\n", 1, "corvex render: {A}:1: no parameter with ID 7\n", {}},
+      {"a title two parameters share", "0 Mix 0.5\n", 1,
+       "corvex render: {A}:1: \"Mix\" names 2 parameters (#40, #41): name one by its ID, as #ID\n", {}},
+      {"one of them by ID", "0 #41 0.5\n0 level 2\n", 0, "", {2, 2, 2, 2}},
+      {"a read-only parameter", "0 Meter 0.5\n", 1, "corvex render: {A}:1: parameter \"Meter\" (#50) is read-only\n",
+       {}},
+      {"an unknown title among many", "0 Band Gain 1\n", 1,
+       "corvex render: {A}:1: unknown parameter \"Band Gain\" (24 close matches, the first 20: \"Band 1 Gain\" #10, "
+       "\"Band 2 Gain\" #11, \"Band 3 Gain\" #12, \"Band 4 Gain\" #13, \"Band 5 Gain\" #14, \"Band 6 Gain\" #15, "
+       "\"Band 7 Gain\" #16, \"Band 8 Gain\" #17, \"Band 9 Gain\" #18, \"Band 10 Gain\" #19, \"Band 11 Gain\" #20, "
+       "\"Band 12 Gain\" #21, \"Band 13 Gain\" #22, \"Band 14 Gain\" #23, \"Band 15 Gain\" #24, \"Band 16 Gain\" #25, "
+       "\"Band 17 Gain\" #26, \"Band 18 Gain\" #27, \"Band 19 Gain\" #28, \"Band 20 Gain\" #29)\n",
+       {}},
+      {"a few close ones", "0 Mx 1\n", 1,
+       "corvex render: {A}:1: unknown parameter \"Mx\" (2 close matches: \"Mix\" #40, \"Mix\" #41)\n", {}},
+      {"none close", "0 Resonance 1\n", 1,
+       "corvex render: {A}:1: unknown parameter \"Resonance\" (no close match among 29 parameters; 'corvex info' lists "
+       "them)\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteAudio(dir.path() + "/in.wav", constant(2, 400, 1.0f, 1000));
+    const std::string file = dir.WriteFile("a.automation", c.file);
+    const ToolOutcome r = RunCorvex({"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/out.wav",
+                                     "--automation", file, "--quiet"},
+                                    {"CORVEX_TESTPLUG_CROWD=1"});
+    EXPECT_EQ(r.status, c.status);
+    std::string want = c.err;
+    for (size_t at = want.find("{A}"); at != std::string::npos; at = want.find("{A}")) want.replace(at, 3, file);
+    EXPECT_EQ(r.err, want);
+    if (c.status != 0) continue;
+    const Audio got = ReadAudio(dir.path() + "/out.wav");
+    ASSERT_EQ(got.frames(), 400);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(got.at(k * 100, 0), c.samples[static_cast<size_t>(k)]) << "frame " << k * 100;
+  }
+  // --set takes the same names.
+  ScratchDir dir;
+  WriteAudio(dir.path() + "/in.wav", constant(2, 400, 1.0f, 1000));
+  for (const auto& [set, err] : std::vector<std::pair<std::string, std::string>>{
+           {"#1=0.5", ""},
+           {"Mix=1", "corvex render: --set: \"Mix\" names 2 parameters (#40, #41): name one by its ID, as #ID\n"},
+           {"Meter=1", "corvex render: --set: parameter \"Meter\" (#50) is read-only\n"}}) {
+    SCOPED_TRACE(set);
+    const ToolOutcome r = RunCorvex(
+        {"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/out.wav", "--set", set, "--quiet"},
+        {"CORVEX_TESTPLUG_CROWD=1"});
+    EXPECT_EQ(r.status, err.empty() ? 0 : 1);
+    EXPECT_EQ(r.err, err);
+  }
+  EXPECT_EQ(ReadAudio(dir.path() + "/out.wav").at(0, 0), 1.5f);
+}
+
+TEST(CorvexRender, AKilledRenderLeavesOnlyItsTemporaryFileForTheNextToRemove) {
+  ScratchDir dir;
+  const std::string in = dir.path() + "/in.wav";
+  WriteAudio(in, tone(2, 4000, 1000));
+  const std::vector<std::string> args = {"render", kTestplug, in, dir.path() + "/out.wav", "--block", "16"};
+  const pid_t pid = StartCorvex(args, {"CORVEX_TESTPLUG_SLOW=20000"});
+  ASSERT_GT(pid, 0);
+  std::string partial;
+  for (int i = 0; i < 500 && partial.empty(); ++i) {
+    for (const std::string& name : ListDir(dir.path())) {
+      if (name.rfind("out.wav.partial-" + std::to_string(pid) + "-", 0) == 0) partial = name;
+    }
+    if (partial.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(partial.empty()) << "named after OUT and the process";
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(WaitTool(pid), 128 + SIGKILL);
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"in.wav", partial}));
+  ASSERT_EQ(RunCorvex({"render", kTestplug, in, dir.path() + "/out.wav", "--quiet"}).status, 0);
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
 }  // namespace

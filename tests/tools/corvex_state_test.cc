@@ -68,6 +68,38 @@ TEST(CorvexState, DecodesASavedBlobWithAndWithoutTheBundle) {
   EXPECT_NE(r.out.find("  byte 14    id 0     0.25\n"), std::string::npos) << r.out;
 }
 
+// A blob decoded against a class it does not belong to: another framework's
+// bytes are shown in hex, another class's records without its titles.
+TEST(CorvexState, DecodesABlobOfAnotherKind) {
+  ScratchDir dir;
+  const std::string foreign = dir.WriteFile("foreign.state", "VST3\x01");
+  ToolOutcome r = RunCorvex({"state", "--decode", foreign, kTestplug, "--class", "Testplug Level"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Class  \"Testplug Level\"\n"
+            "State  not a Corvex state, 5 bytes\n"
+            "  00000000  56 53 54 33 01                                   |VST3.|\n");
+  EXPECT_EQ(r.err, "");
+
+  // A Retained edition's blob (DC filter, damping, program) read as an
+  // Oct 2011 one (no damping): the IDs do not match, so no titles.
+  const std::string in = dir.path() + "/in.wav";
+  WriteAudio(in, Audio{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, std::vector<float>(200, 0.0f)});
+  const std::string state = dir.path() + "/retained.state";
+  r = RunCorvex({"render", kCoilwarm, in, dir.path() + "/out.wav", "--class", "2", "--save-state", state, "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunCorvex({"state", "--decode", state, kCoilwarm, "--class", "0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("The blob's parameter IDs are not those of \"Coilwarm (Oct 2011 x86)\": values without "
+                       "titles\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  byte 26    id 1     0\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Program"), std::string::npos) << r.out;
+  r = RunCorvex({"state", "--decode", state, kCoilwarm, "--class", "2"});
+  EXPECT_NE(r.out.find("\"Damping Freq,\""), std::string::npos) << "its own class has the titles:\n" << r.out;
+}
+
 // A version 2 blob of the level processor, as it saves one.
 std::string levelBlob() {
   std::string b = "CORVEX";

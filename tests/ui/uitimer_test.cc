@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -185,6 +186,29 @@ TEST_F(StandIn, AFailedTimerCreationIsAnError) {
   uitimer::Started s = uitimer::Start(10ms, [] {});
   EXPECT_EQ(s.err.Message(), "uitimer: CFRunLoopTimerCreate failed");
   EXPECT_FALSE(s.stop);
+}
+
+// A callback's captures are destroyed outside the timer lock: one whose
+// destructor stops another timer (as an editor's does) must not deadlock.
+// A hang here fails by the test's time limit.
+TEST_F(StandIn, ACallbackWhoseCapturesStopAnotherTimerOnDestruction) {
+  int fires = 0;
+  uitimer::Started other = uitimer::Start(10ms, [&] { ++fires; });
+  ASSERT_FALSE(other.err);
+  struct stopsOnDestruction {
+    uitimer::Stop stop;
+    ~stopsOnDestruction() {
+      if (stop) stop();
+    }
+  };
+  auto capture = std::make_shared<stopsOnDestruction>();
+  capture->stop = other.stop;
+  uitimer::Started s = uitimer::Start(10ms, [held = std::move(capture)] {});
+  ASSERT_FALSE(s.err);
+  s.stop();
+  EXPECT_EQ(fake.timers[0].invalidated, 1) << "the capture's stop ran";
+  fakeRunLoopAdvance(0.02);
+  EXPECT_EQ(fires, 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "corvex/analysis.h"
 #include "corvex/class_choice.h"
 #include "corvex/command.h"
+#include "corvex/file_io.h"
 #include "corvex/figure.h"
 #include "corvex/json.h"
 #include "hostlib/bundle.h"
@@ -229,9 +230,7 @@ int runAnalyze(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   Result r;
   const validate::Target t{bundle->factory(), classes[index], validate::Level::kStandard};
   if (Error e = analysis::Analyze(t, &r)) return fail(Errorf("class %q: %w", classes[index].name, e));
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    return fail(Errorf("cannot create %q: %s", dir, std::strerror(errno)));
-  }
+  if (Error e = MakeDirs(dir)) return fail(e);
   const std::string text = summaryText(r);
   if (Error e = writeText(dir + "/summary.txt", text)) return fail(e);
   if (Error e = writeText(dir + "/summary.json", summaryJson(r))) return fail(e);

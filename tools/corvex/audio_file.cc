@@ -1,10 +1,16 @@
 #include "corvex/audio_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "base/format.h"
+#include "corvex/file_io.h"
 
 namespace corvex::cli {
 
@@ -17,16 +23,6 @@ const char* FormatName(FileFormat f) {
   return "?";
 }
 
-const char* SampleFormatName(SampleFormat s) {
-  switch (s) {
-    case SampleFormat::kFloat: return "float";
-    case SampleFormat::kPcm24: return "pcm24";
-    case SampleFormat::kPcm16: return "pcm16";
-    case SampleFormat::kOther: return "other";
-  }
-  return "?";
-}
-
 bool ParseFileFormat(const std::string& text, FileFormat* out) {
   for (FileFormat f : {FileFormat::kWav, FileFormat::kAiff, FileFormat::kFlac}) {
     if (text == FormatName(f)) return *out = f, true;
@@ -34,30 +30,51 @@ bool ParseFileFormat(const std::string& text, FileFormat* out) {
   return false;
 }
 
-bool ParseSampleFormat(const std::string& text, SampleFormat* out) {
-  for (SampleFormat s : {SampleFormat::kFloat, SampleFormat::kPcm24, SampleFormat::kPcm16}) {
-    if (text == SampleFormatName(s)) return *out = s, true;
+bool FormatOfExtension(const std::string& path, FileFormat* out) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "wav") return *out = FileFormat::kWav, true;
+  if (ext == "aif" || ext == "aiff") return *out = FileFormat::kAiff, true;
+  if (ext == "flac") return *out = FileFormat::kFlac, true;
+  return false;
+}
+
+namespace {
+struct SubtypeNaming {
+  int subtype;
+  const char* name;
+};
+// The first name of a subtype is the one users type and the summary shows.
+constexpr SubtypeNaming kSubtypes[] = {
+    {SF_FORMAT_FLOAT, "float"},         {SF_FORMAT_DOUBLE, "double"},     {SF_FORMAT_PCM_32, "pcm32"},
+    {SF_FORMAT_PCM_24, "pcm24"},        {SF_FORMAT_PCM_16, "pcm16"},      {SF_FORMAT_PCM_S8, "pcm8"},
+    {SF_FORMAT_PCM_U8, "pcm8"},         {SF_FORMAT_ULAW, "ulaw"},         {SF_FORMAT_ALAW, "alaw"},
+    {SF_FORMAT_IMA_ADPCM, "ima-adpcm"}, {SF_FORMAT_MS_ADPCM, "ms-adpcm"}, {SF_FORMAT_GSM610, "gsm610"},
+    {SF_FORMAT_G721_32, "g721"},        {SF_FORMAT_G723_24, "g723-24"},   {SF_FORMAT_G723_40, "g723-40"},
+    {SF_FORMAT_DWVW_12, "dwvw12"},      {SF_FORMAT_DWVW_16, "dwvw16"},    {SF_FORMAT_DWVW_24, "dwvw24"},
+    {SF_FORMAT_DPCM_8, "dpcm8"},        {SF_FORMAT_DPCM_16, "dpcm16"},    {SF_FORMAT_VORBIS, "vorbis"},
+};
+constexpr const char* kTypable[] = {"float", "double", "pcm32", "pcm24", "pcm16", "pcm8", "ulaw", "alaw"};
+}  // namespace
+
+bool ParseSubtype(const std::string& text, int* out) {
+  for (const char* name : kTypable) {
+    if (text != name) continue;
+    for (const SubtypeNaming& n : kSubtypes) {
+      if (text == n.name) return *out = n.subtype, true;
+    }
   }
   return false;
 }
 
-int SndfileSubtype(SampleFormat s) {
-  switch (s) {
-    case SampleFormat::kFloat: return SF_FORMAT_FLOAT;
-    case SampleFormat::kPcm24: return SF_FORMAT_PCM_24;
-    case SampleFormat::kPcm16: return SF_FORMAT_PCM_16;
-    case SampleFormat::kOther: break;
+std::string SubtypeName(int subtype) {
+  for (const SubtypeNaming& n : kSubtypes) {
+    if (n.subtype == subtype) return n.name;
   }
-  return 0;
-}
-
-SampleFormat SampleFormatOf(int subtype) {
-  switch (subtype) {
-    case SF_FORMAT_FLOAT: return SampleFormat::kFloat;
-    case SF_FORMAT_PCM_24: return SampleFormat::kPcm24;
-    case SF_FORMAT_PCM_16: return SampleFormat::kPcm16;
-    default: return SampleFormat::kOther;
-  }
+  return Sprintf("subtype 0x%04X", static_cast<uint64_t>(subtype));
 }
 
 namespace {
@@ -84,6 +101,11 @@ double integerScale(int subtype) {
 }
 }  // namespace
 
+int EightBitFor(FileFormat f, int subtype) {
+  if (subtype != SF_FORMAT_PCM_S8 && subtype != SF_FORMAT_PCM_U8) return subtype;
+  return f == FileFormat::kWav ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
+}
+
 bool FormatHolds(FileFormat f, int subtype, int32_t channels) {
   SF_INFO info{};
   info.samplerate = 48000;
@@ -94,25 +116,66 @@ bool FormatHolds(FileFormat f, int subtype, int32_t channels) {
 
 AudioReader::~AudioReader() {
   if (file_) sf_close(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 AudioReader::AudioReader(AudioReader&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
+      fd_(std::exchange(other.fd_, -1)),
       info_(other.info_),
       format_(other.format_),
+      declaredFrames_(other.declaredFrames_),
+      framesRead_(other.framesRead_),
       chunk_(std::move(other.chunk_)),
       chunkAt_(other.chunkAt_) {}
 AudioReader& AudioReader::operator=(AudioReader&& other) noexcept {
   std::swap(file_, other.file_);
+  std::swap(fd_, other.fd_);
   std::swap(info_, other.info_);
   std::swap(format_, other.format_);
+  std::swap(declaredFrames_, other.declaredFrames_);
+  std::swap(framesRead_, other.framesRead_);
   std::swap(chunk_, other.chunk_);
   std::swap(chunkAt_, other.chunkAt_);
   return *this;
 }
 
+namespace {
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// The frame count a WAV or AIFF header declares (libsndfile corrects it to
+// what the file holds, and a cut file must not pass for a whole one); 0 when
+// the header does not say.
+int64_t headerFrames(int fd, FileFormat format) {
+  uint8_t head[12];
+  if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return 0;
+  const bool wav = format == FileFormat::kWav && std::memcmp(head, "RIFF", 4) == 0;
+  const bool aiff = format == FileFormat::kAiff && std::memcmp(head, "FORM", 4) == 0;
+  if (!wav && !aiff) return 0;
+  uint32_t blockAlign = 0;
+  off_t at = 12;
+  for (int chunks = 0; chunks < 64; ++chunks) {
+    uint8_t h[24];
+    const ssize_t got = ::pread(fd, h, sizeof h, at);
+    if (got < 8) return 0;
+    const uint32_t size = wav ? le32(h + 4) : be32(h + 4);
+    if (wav && std::memcmp(h, "fmt ", 4) == 0 && got >= 8 + 14) blockAlign = le16(h + 8 + 12);
+    if (wav && std::memcmp(h, "data", 4) == 0) {
+      if (blockAlign == 0 || size == 0 || size == 0xFFFFFFFFu) return 0;
+      return size / blockAlign;
+    }
+    if (aiff && std::memcmp(h, "COMM", 4) == 0 && got >= 8 + 6) return be32(h + 8 + 2);
+    at += 8 + static_cast<off_t>(size) + (size & 1);
+  }
+  return 0;
+}
+}  // namespace
+
 Error AudioReader::Open(const std::string& path, AudioReader* out) {
   AudioReader r;
-  r.file_ = sf_open(path.c_str(), SFM_READ, &r.info_);
+  if (Error err = OpenForReading(path, &r.fd_)) return err;
+  r.file_ = sf_open_fd(r.fd_, SFM_READ, &r.info_, SF_FALSE);
   if (r.file_ == nullptr) return Errorf("cannot read %q: %s", path, sf_strerror(nullptr));
   switch (r.info_.format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:
@@ -122,6 +185,7 @@ Error AudioReader::Open(const std::string& path, AudioReader* out) {
     default: return Errorf("%q: unsupported format (WAV, AIFF and FLAC are)", path);
   }
   if (r.info_.channels < 1 || r.info_.samplerate < 1) return Errorf("%q: no channels or no sample rate", path);
+  r.declaredFrames_ = std::max<int64_t>(r.info_.frames, headerFrames(r.fd_, r.format_));
   *out = std::move(r);
   return Error();
 }
@@ -144,6 +208,7 @@ Error AudioReader::Read(float* interleaved, int64_t frames, int64_t* got) {
     done += take;
   }
   *got = static_cast<int64_t>(done);
+  framesRead_ += *got;
   return Error();
 }
 
@@ -155,12 +220,18 @@ AudioWriter::AudioWriter(AudioWriter&& other) noexcept
       channels_(other.channels_),
       scale_(other.scale_),
       clipped_(other.clipped_),
+      clippedPeak_(other.clippedPeak_),
+      zeroed_(other.zeroed_),
+      floatWavFd_(other.floatWavFd_),
       pending_(std::move(other.pending_)) {}
 AudioWriter& AudioWriter::operator=(AudioWriter&& other) noexcept {
   std::swap(file_, other.file_);
   std::swap(channels_, other.channels_);
   std::swap(scale_, other.scale_);
   std::swap(clipped_, other.clipped_);
+  std::swap(clippedPeak_, other.clippedPeak_);
+  std::swap(zeroed_, other.zeroed_);
+  std::swap(floatWavFd_, other.floatWavFd_);
   std::swap(pending_, other.pending_);
   return *this;
 }
@@ -179,6 +250,12 @@ Error AudioWriter::Open(int fd, FileFormat format, int subtype, int32_t channels
   if (w.file_ == nullptr) return Errorf("cannot write the output: %s", sf_strerror(nullptr));
   w.channels_ = channels;
   w.scale_ = integerScale(subtype);
+  if (format == FileFormat::kWav && (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE)) {
+    // Without the peak chunk the header ends in padding, which Close uses
+    // to give the fmt chunk its extension size.
+    sf_command(w.file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    w.floatWavFd_ = fd;
+  }
   if (w.scale_ > 0) {
     sf_command(w.file_, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);  // we scale (see the header)
     sf_command(w.file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -193,8 +270,18 @@ Error AudioWriter::Write(const float* interleaved, int64_t frames) {
     // A sample clips when it rounds beyond the largest or smallest integer.
     const double top = scale_ - 0.5, bottom = -scale_ - 0.5;
     for (size_t i = 0; i < n; ++i) {
-      const double v = static_cast<double>(interleaved[i]) * scale_;
-      if (!(v < top && v >= bottom)) ++clipped_;  // NaN counts too
+      const double x = static_cast<double>(interleaved[i]);
+      if (!std::isfinite(x)) {
+        // Clipping would make NaN full scale; silence is the lesser harm.
+        ++zeroed_;
+        pending_.push_back(0.0f);
+        continue;
+      }
+      const double v = x * scale_;
+      if (!(v < top && v >= bottom)) {
+        ++clipped_;
+        clippedPeak_ = std::max(clippedPeak_, std::fabs(x));
+      }
       pending_.push_back(static_cast<float>(v));
     }
   } else {
@@ -219,6 +306,33 @@ Error AudioWriter::Close() {
   SNDFILE* f = std::exchange(file_, nullptr);
   sf_write_sync(f);
   if (const int rc = sf_close(f); rc != 0) return Errorf("close: %s", sf_error_number(rc));
+  if (floatWavFd_ >= 0) return extendFmtChunk(floatWavFd_);
+  return Error();
+}
+
+// libsndfile writes a floating-point WAV's fmt chunk in 16 bytes, without
+// the extension size (cbSize) that every format but PCM carries; readers
+// such as sox warn about it. Its header is "fmt " (16), "fact" (4), "PAD "
+// (24), "data": the fmt chunk grows to 18 bytes with cbSize 0 and the
+// padding shrinks by as much, so the samples stay where they are. Any other
+// layout is left alone.
+Error AudioWriter::extendFmtChunk(int fd) {
+  uint8_t h[84];
+  if (::pread(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) return Error();
+  const bool expected = std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVEfmt ", 8) == 0 &&
+                        le32(h + 16) == 16 && le16(h + 20) == 3 && std::memcmp(h + 36, "fact", 4) == 0 &&
+                        le32(h + 40) == 4 && std::memcmp(h + 48, "PAD ", 4) == 0 && le32(h + 52) == 24 &&
+                        std::memcmp(h + 80, "data", 4) == 0;
+  if (!expected) return Error();
+  uint8_t header[68] = {};
+  std::memcpy(header, "fmt \x12\0\0\0", 8);
+  std::memcpy(header + 8, h + 20, 16);       // the format fields
+  std::memcpy(header + 26, h + 36, 12);      // the fact chunk, after cbSize 0
+  std::memcpy(header + 38, "PAD \x16\0\0\0", 8);  // 22 bytes of padding
+  if (::pwrite(fd, header, sizeof header, 12) != static_cast<ssize_t>(sizeof header)) {
+    const int e = errno;
+    return Errorf("write the header: %s", ErrnoText(e));
+  }
   return Error();
 }
 

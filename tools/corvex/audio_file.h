@@ -13,13 +13,21 @@
 namespace corvex::cli {
 
 enum class FileFormat { kWav, kAiff, kFlac };
-enum class SampleFormat { kFloat, kPcm24, kPcm16, kOther };
 
-// "wav", "aiff", "flac" / "float", "pcm24", "pcm16".
+// "wav", "aiff", "flac".
 const char* FormatName(FileFormat f);
-const char* SampleFormatName(SampleFormat s);
 bool ParseFileFormat(const std::string& text, FileFormat* out);
-bool ParseSampleFormat(const std::string& text, SampleFormat* out);
+// The format a file name's extension names: .wav, .aif or .aiff, .flac, in
+// any letter case; false for any other (or none).
+bool FormatOfExtension(const std::string& path, FileFormat* out);
+
+// Sample formats by the names users give them: "pcm8", "pcm16", "pcm24",
+// "pcm32", "float", "double", "ulaw", "alaw" (libsndfile subtypes; "pcm8" is
+// signed or unsigned as the file format wants).
+bool ParseSubtype(const std::string& text, int* sndfileSubtype);
+// The name of any libsndfile subtype ("ima-adpcm", ...; never "other").
+std::string SubtypeName(int sndfileSubtype);
+inline constexpr char kSubtypeNames[] = "float, double, pcm32, pcm24, pcm16, pcm8, ulaw or alaw";
 
 class AudioReader {
  public:
@@ -36,6 +44,11 @@ class AudioReader {
   int64_t frames() const { return info_.frames; }
   FileFormat format() const { return format_; }
   int subtype() const { return info_.format & SF_FORMAT_SUBMASK; }  // libsndfile's
+  // The frames the header promises; more than frames() when the file was cut
+  // short (libsndfile then reports what is there).
+  int64_t declaredFrames() const { return declaredFrames_; }
+  // Frames handed out by Read so far.
+  int64_t framesRead() const { return framesRead_; }
 
   // Up to `frames` interleaved frames; the count read (0 at the end).
   // The file is read in large chunks, whatever the caller's block size.
@@ -43,8 +56,11 @@ class AudioReader {
 
  private:
   SNDFILE* file_ = nullptr;
+  int fd_ = -1;
   SF_INFO info_{};
   FileFormat format_ = FileFormat::kWav;
+  int64_t declaredFrames_ = 0;
+  int64_t framesRead_ = 0;
   std::vector<float> chunk_;  // frames read from the file, not yet handed out
   size_t chunkAt_ = 0;        // first sample of chunk_ not yet handed out
 };
@@ -52,7 +68,9 @@ class AudioReader {
 class AudioWriter {
  public:
   // Writes to the open descriptor `fd` (kept open; the caller closes it).
-  // Integer sample formats clip instead of wrapping, and count what clipped.
+  // Integer sample formats clip instead of wrapping, and count what clipped
+  // and its peak; a non-finite sample becomes 0 there (counted). Float WAV
+  // files get the fmt chunk other programs expect (with its cbSize).
   // Samples are scaled by 2^(bits-1) both ways (libsndfile reads that way but
   // writes with 2^(bits-1)-1), so integer input at unity gain comes back
   // sample for sample.
@@ -69,23 +87,28 @@ class AudioWriter {
   Error Close();
   bool isInteger() const { return scale_ > 0; }
   int64_t clippedSamples() const { return clipped_; }
+  double clippedPeak() const { return clippedPeak_; }  // largest magnitude that clipped (1 = full scale)
+  int64_t zeroedSamples() const { return zeroed_; }    // non-finite samples written as 0
 
  private:
   SNDFILE* file_ = nullptr;
   int32_t channels_ = 0;
   double scale_ = 0;  // full scale of an integer sample (2^(bits-1)); 0 for float files
   int64_t clipped_ = 0;
+  double clippedPeak_ = 0;
+  int64_t zeroed_ = 0;
+  int floatWavFd_ = -1;  // a floating-point WAV's descriptor, for its header
   std::vector<float> pending_;  // samples (scaled) not yet written
   Error flush();
+  static Error extendFmtChunk(int fd);
 };
 
 // Frames per read and write call on the files: few system calls, small memory.
 inline constexpr int64_t kFileChunkFrames = 16384;
 
-// The libsndfile subtype of a sample format.
-int SndfileSubtype(SampleFormat s);
-SampleFormat SampleFormatOf(int sndfileSubtype);
 // Whether the file format can hold the subtype.
 bool FormatHolds(FileFormat f, int sndfileSubtype, int32_t channels);
+// 8-bit samples as the format stores them (unsigned in WAV, signed else).
+int EightBitFor(FileFormat f, int sndfileSubtype);
 
 }  // namespace corvex::cli

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "base/decimal.h"
 #include "base/format.h"
+#include "corvex/class_choice.h"
 #include "corvex/parameter_value.h"
 
 namespace corvex::cli {
@@ -13,33 +15,65 @@ namespace corvex::cli {
 namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Splits "TIME TITLE VALUE" into its three parts.
-Error splitLine(std::string_view line, std::string_view* time, std::string* title, std::string_view* value) {
+struct Fields {
+  std::string_view time;
+  std::string title;
+  std::string_view value;
+};
+
+// Splits "TIME TITLE VALUE" into its parts. A quoted title ends where its
+// quote does and the value is the rest of the line; otherwise the value is
+// the last word, or the last two when the second is `unitOf(title)` ("16 kHz").
+template <class UnitOf>
+Error splitLine(std::string_view line, UnitOf unitOf, Fields* f) {
   size_t i = 0;
   while (i < line.size() && !isBlank(line[i])) ++i;
-  *time = line.substr(0, i);
+  f->time = line.substr(0, i);
   std::string_view rest = TrimBlanks(line.substr(i));
   if (!rest.empty() && rest.front() == '"') {
     const size_t close = rest.find('"', 1);
     if (close == std::string_view::npos) return Error::New("unterminated quoted title");
-    *title = std::string(rest.substr(1, close - 1));
-    rest = TrimBlanks(rest.substr(close + 1));
-    if (rest.empty() || rest.find_first_of(" \t") != std::string_view::npos) {
-      return Error::New("expected TIME TITLE VALUE");
-    }
-    *value = rest;
+    f->title = std::string(rest.substr(1, close - 1));
+    f->value = TrimBlanks(rest.substr(close + 1));
+    if (f->value.empty()) return Error::New("expected TIME TITLE VALUE");
     return Error();
   }
   const size_t lastBlank = rest.find_last_of(" \t");
   if (rest.empty() || lastBlank == std::string_view::npos) return Error::New("expected TIME TITLE VALUE");
-  *title = std::string(TrimBlanks(rest.substr(0, lastBlank)));
-  *value = rest.substr(lastBlank + 1);
+  f->title = std::string(TrimBlanks(rest.substr(0, lastBlank)));
+  f->value = rest.substr(lastBlank + 1);
+  // "TITLE 16 kHz": the unit as a word of its own.
+  const std::string_view before = TrimBlanks(rest.substr(0, lastBlank));
+  const size_t blank = before.find_last_of(" \t");
+  if (blank != std::string_view::npos) {
+    const std::string title(TrimBlanks(before.substr(0, blank)));
+    const std::string_view unit = unitOf(title);
+    if (!unit.empty() && EqualFold(unit, f->value)) {
+      f->title = title;
+      f->value = TrimBlanks(rest.substr(blank));
+    }
+  }
   return Error();
 }
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 }  // namespace
 
 Error ParseAutomation(std::string_view text, const std::string& fileName, const hostlib::Session& session,
-                      double sampleRate, std::vector<AutomationPoint>* out) {
+                      double sampleRate, int64_t inputFrames, std::vector<AutomationPoint>* out,
+                      std::vector<std::string>* warnings) {
+  if (text.substr(0, 3) == kByteOrderMark) text.remove_prefix(3);  // editors on some systems write one
+  const auto& params = session.parameters();
+  auto unitOf = [&](const std::string& title) -> std::string_view {
+    const hostlib::ParameterReport* p = nullptr;
+    if (FindParameter(params, title, &p)) return {};
+    return TrimBlanks(p->units);
+  };
+  struct Last {
+    double seconds;
+    int line;
+  };
+  std::map<uint32_t, Last> last;  // per parameter: its latest point so far
   std::vector<AutomationPoint> points;
   int lineNumber = 0;
   while (!text.empty()) {
@@ -50,22 +84,30 @@ Error ParseAutomation(std::string_view text, const std::string& fileName, const 
     if (line.empty() || line.front() == '#') continue;
     auto fail = [&](const Error& why) { return Errorf("%s:%d: %s", fileName, lineNumber, why.Message()); };
 
-    std::string_view timeText, value;
-    std::string title;
-    if (Error err = splitLine(line, &timeText, &title, &value)) return fail(err);
-    const std::optional<double> time = ParseDecimal(timeText);
+    Fields f;
+    if (Error err = splitLine(line, unitOf, &f)) return fail(err);
+    const std::optional<double> time = ParseDecimal(f.time);
     const double seconds = time.value_or(-1);
     if (!std::isfinite(seconds) || seconds < 0) {
-      return fail(Errorf("time %q is not a number of seconds at or after 0", timeText));
+      return fail(Errorf("time %q is not a number of seconds at or after 0", f.time));
     }
     const double sample = std::nearbyint(seconds * sampleRate);
-    if (sample > 9e15) return fail(Errorf("time %q is too large", timeText));
+    if (sample > 9e15) return fail(Errorf("time %q is too large", f.time));
     const hostlib::ParameterReport* param = nullptr;
-    if (Error err = FindParameter(session.parameters(), title, &param)) return fail(err);
+    if (Error err = FindWritableParameter(params, f.title, &param)) return fail(err);
     AutomationPoint p;
     p.sample = static_cast<int64_t>(sample);
     p.id = param->id;
-    if (Error err = ParseParameterValue(session, *param, value, &p.normalized)) return fail(err);
+    if (Error err = ParseParameterValue(session, *param, f.value, &p.normalized)) return fail(err);
+    if (auto it = last.find(p.id); it != last.end() && seconds < it->second.seconds) {
+      return fail(Errorf("time %v for %q goes back before %v on line %d; a parameter's times may not decrease",
+                         seconds, param->title, it->second.seconds, it->second.line));
+    }
+    last[p.id] = Last{seconds, lineNumber};
+    if (warnings && p.sample >= inputFrames) {
+      warnings->push_back(Sprintf("%s:%d: time %v s is past the end of the input (%v s)", fileName, lineNumber,
+                                  seconds, static_cast<double>(inputFrames) / sampleRate));
+    }
     points.push_back(p);
   }
   *out = std::move(points);

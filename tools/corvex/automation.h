@@ -21,12 +21,16 @@ struct AutomationPoint {
 
 // Reads automation text, one point per line: `TIME TITLE VALUE`, TIME in
 // seconds (a point goes to the nearest sample), TITLE as for --set (it may
-// hold blanks, or be written in double quotes), VALUE as for --set (one word,
-// the last on the line). Blank lines and lines starting with '#' are
-// skipped. Errors name the file and line ("FILE:3: ..."). The points come
-// back in file order.
+// hold blanks, or be written in double quotes), VALUE as for --set (the last
+// word on the line, or the last two when the second is the unit; after a
+// quoted title, the rest of the line). A leading UTF-8 byte-order mark, blank
+// lines and lines starting with '#' are skipped. A parameter's times may not
+// decrease. Errors name the file and line ("FILE:3: ..."); a point at or past
+// `inputFrames` adds a warning naming its line. The points come back in file
+// order.
 Error ParseAutomation(std::string_view text, const std::string& fileName, const hostlib::Session& session,
-                      double sampleRate, std::vector<AutomationPoint>* out);
+                      double sampleRate, int64_t inputFrames, std::vector<AutomationPoint>* out,
+                      std::vector<std::string>* warnings);
 
 // How many parameter changes a plug-in keeps per block before it merges or
 // drops some: for this framework the block size clamped to 128..16384.

@@ -2,6 +2,7 @@
 // entry of the table below and one file beside this one.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ void printUsage(std::FILE* f) {
       "Commands:\n",
       f);
   for (const Command* c : kCommands) std::fprintf(f, "  %-10s %s\n", c->name, c->summary);
-  std::fputs("\nRun 'corvex COMMAND --help' for the usage of one command.\n", f);
+  std::fputs("\nRun 'corvex COMMAND --help' for the usage of one command, 'corvex --version' for\n"
+             "the version.\n",
+             f);
 }
 
 int run(int argc, char** argv) {
@@ -40,15 +43,29 @@ int run(int argc, char** argv) {
     printUsage(stdout);
     return kExitOk;
   }
+  if (name == "--version") {
+    std::printf("corvex %s\n", CORVEX_VERSION);
+    return kExitOk;
+  }
   for (const Command* c : kCommands) {
     if (name == c->name) return c->run(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
   }
-  std::fprintf(stderr, "corvex: unknown command %s\n\n", Quote(name).c_str());
-  printUsage(stderr);
+  std::fprintf(stderr, "corvex: unknown command %s\nsee 'corvex --help'\n", Quote(name).c_str());
   return kExitUsage;
 }
 
 }  // namespace
 }  // namespace corvex::cli
 
-int main(int argc, char** argv) { return corvex::cli::run(argc, argv); }
+int main(int argc, char** argv) {
+  // Every failure is meant to be an Error with its message; this is the last
+  // guard, so that nothing ends in std::terminate.
+  try {
+    return corvex::cli::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvex: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "corvex: internal error\n");
+  }
+  return corvex::cli::kExitFailure;
+}

@@ -1,15 +1,18 @@
 #include "corvex/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/format.h"
+#include "corvex/file_io.h"
 
 namespace corvex::cli {
 
@@ -95,13 +98,75 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 PendingOutput::~PendingOutput() { Discard(); }
 
+namespace {
+constexpr char kPartial[] = ".partial-";
+
+// Removes "BASE.partial-PID-XXXXXX" files in `folder` that this user's
+// renders left behind when they were killed (their process is gone).
+void removeStalePartials(const std::string& folder, const std::string& base) {
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return;
+  const std::string prefix = base + kPartial;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());  // PID-XXXXXX
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.size() - dash - 1 != 6) continue;
+    if (rest.find_first_not_of("0123456789") != dash) continue;
+    const long pid = std::strtol(rest.c_str(), nullptr, 10);
+    // A live process (or one we may not signal) keeps its file.
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+  }
+  ::closedir(d);
+}
+}  // namespace
+
 Error PendingOutput::Create(const std::string& destination) {
   if (destination.empty() || destination.back() == '/') return Errorf("%q is not a file name", destination);
+  // A symbolic link stays: its target receives the file.
+  std::string target = destination;
   struct stat st {};
-  if (::stat(destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Errorf("%q is a folder", destination);
+  bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(destination.c_str(), nullptr);
+    if (real == nullptr) {
+      // A dangling link: its target is created where the link points.
+      std::vector<char> buf(4096);
+      const ssize_t n = ::readlink(destination.c_str(), buf.data(), buf.size() - 1);
+      if (n <= 0) return Errorf("cannot follow the link %q: %s", destination, ErrnoText(errno));
+      std::string link(buf.data(), static_cast<size_t>(n));
+      target = link[0] == '/' ? link : folderOf(destination) + "/" + link;
+    } else {
+      target = real;
+      std::free(real);
+    }
+    exists = ::stat(target.c_str(), &st) == 0;
+  }
+  mode_t mode = 0644 & ~[] {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) return Errorf("%q is a folder", destination);
+    if (!S_ISREG(st.st_mode)) {
+      return Errorf("%q is not a regular file (a device, pipe or socket); choose a file name", destination);
+    }
+    if (::access(target.c_str(), W_OK) != 0) {
+      const int e = errno;
+      return Errorf("cannot replace %q: %s", destination, ErrnoText(e));
+    }
+    mode = st.st_mode & 0777;
+  }
   installHandlers();
-  destination_ = destination;
-  std::string pattern = folderOf(destination) + "/." + baseName(destination) + ".corvex-XXXXXX";
+  destination_ = target;
+  const std::string folder = folderOf(target), base = baseName(target);
+  removeStalePartials(folder, base);
+  std::string pattern = folder + "/" + base + kPartial + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back(0);
   {
@@ -109,7 +174,7 @@ Error PendingOutput::Create(const std::string& destination) {
     fd_ = ::mkstemp(buf.data());
     if (fd_ < 0) {
       const int e = errno;
-      return Errorf("cannot create a file in %q: %s", folderOf(destination), std::strerror(e));
+      return Errorf("cannot create a file in %q: %s", folder, ErrnoText(e));
     }
     tempPath_ = buf.data();
     if (!addPending(tempPath_)) {
@@ -120,11 +185,7 @@ Error PendingOutput::Create(const std::string& destination) {
       return Errorf("cannot keep track of a temporary file for %q", destination);
     }
   }
-  ::fchmod(fd_, 0644 & ~[] {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-  }());
+  ::fchmod(fd_, mode);
   return Error();
 }
 
@@ -135,7 +196,7 @@ Error PendingOutput::Commit() {
   if (::close(fd) != 0) {
     const int e = errno;
     Discard();
-    return Errorf("close %q: %s", tempPath_, std::strerror(e));
+    return Errorf("close %q: %s", tempPath_, ErrnoText(e));
   }
   SignalsBlocked blocked;
   if (::rename(tempPath_.c_str(), destination_.c_str()) != 0) {
@@ -143,7 +204,7 @@ Error PendingOutput::Commit() {
     ::unlink(tempPath_.c_str());
     removePending(tempPath_);
     tempPath_.clear();
-    return Errorf("rename to %q: %s", destination_, std::strerror(e));
+    return Errorf("rename to %q: %s", destination_, ErrnoText(e));
   }
   removePending(tempPath_);
   tempPath_.clear();
@@ -167,7 +228,7 @@ Error PendingOutput::WriteAll(const void* bytes, size_t size) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int e = errno;
-      return Errorf("write %q: %s", destination_, std::strerror(e));
+      return Errorf("write %q: %s", destination_, ErrnoText(e));
     }
     p += n;
     size -= static_cast<size_t>(n);

@@ -1,7 +1,12 @@
 // An output file that appears whole or not at all: written to a temporary
-// file beside its destination and renamed over it at the end. The temporary
-// file is removed on failure, when the object goes away uncommitted, and on
-// SIGINT, SIGTERM and SIGHUP (the signal then takes its usual course).
+// file beside its destination ("OUT.partial-PID-XXXXXX") and renamed over it
+// at the end. The temporary file is removed on failure, when the object goes
+// away uncommitted, and on SIGINT, SIGTERM and SIGHUP (the signal then takes
+// its usual course); one left by a killed run is removed by the next run
+// into the same destination. The destination must be a regular file or
+// missing: a symbolic link is followed (the link stays, its target gets the
+// file), an existing file is replaced only when the user may write to it, and
+// the new file keeps its permission bits.
 // At most four pending outputs at a time; main thread.
 #pragma once
 
@@ -18,7 +23,7 @@ class PendingOutput {
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
 
-  // Creates the temporary file in `destination`'s folder.
+  // Checks `destination` and creates the temporary file beside it.
   Error Create(const std::string& destination);
   int fd() const { return fd_; }
   // Writes all of `bytes` to the temporary file.
@@ -30,7 +35,7 @@ class PendingOutput {
   void Discard();
 
  private:
-  std::string destination_;
+  std::string destination_;  // symbolic links resolved
   std::string tempPath_;
   int fd_ = -1;
 };

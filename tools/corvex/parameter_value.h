@@ -12,9 +12,14 @@
 namespace corvex::cli {
 
 // The parameter whose title, or else short title, equals `title` ignoring
-// ASCII case and surrounding blanks. The error lists the titles there are.
+// ASCII case and surrounding blanks, or whose ID `title` gives as "#ID". A
+// name several parameters share is an error listing their IDs; an unknown
+// one lists the titles (at most twenty close ones when there are more).
 Error FindParameter(const std::vector<hostlib::ParameterReport>& params, std::string_view title,
                     const hostlib::ParameterReport** out);
+// FindParameter, refusing read-only parameters (a host cannot set them).
+Error FindWritableParameter(const std::vector<hostlib::ParameterReport>& params, std::string_view title,
+                            const hostlib::ParameterReport** out);
 
 // The normalized value of `text` for `param`: a trailing unit equal to the
 // parameter's unit label is dropped ("12kHz", "12 kHz"), the rest goes to

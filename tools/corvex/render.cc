@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "corvex/automation.h"
 #include "corvex/class_choice.h"
 #include "corvex/command.h"
+#include "corvex/file_io.h"
 #include "corvex/output_file.h"
 #include "corvex/parameter_value.h"
 #include "corvex/progress.h"
@@ -30,8 +29,8 @@ namespace {
 constexpr char kUsage[] =
     "usage: corvex render BUNDLE IN OUT [--class NAME|INDEX] [--set TITLE=VALUE]...\n"
     "                     [--automation FILE] [--block N] [--tail SECONDS]\n"
-    "                     [--format wav|aiff|flac] [--subtype float|pcm24|pcm16]\n"
-    "                     [--state FILE] [--save-state FILE] [--quiet] [--verbose]\n"
+    "                     [--format wav|aiff|flac] [--subtype float|pcm24|pcm16|...]\n"
+    "                     [--state FILE] [--save-state FILE] [--strict] [--quiet] [--verbose]\n"
     "\n"
     "Renders the audio file IN (WAV, AIFF or FLAC) through one class of the VST 3\n"
     "bundle BUNDLE into OUT, as a host does: initialize, setupProcessing with the\n"
@@ -40,26 +39,35 @@ constexpr char kUsage[] =
     "  --class NAME|INDEX  the class (name or index as `corvex info` shows them);\n"
     "                      default: the first audio module class\n"
     "  --set TITLE=VALUE   a parameter by title or short title (any letter case),\n"
-    "                      the value in its display units, as the plug-in reads it;\n"
-    "                      the unit may follow (\"Damping=12kHz\"); repeatable\n"
-    "  --automation FILE   lines \"TIME TITLE VALUE\" (seconds; TITLE may be quoted),\n"
-    "                      each delivered at its exact sample\n"
+    "                      or by ID as #ID, the value in its display units, as the\n"
+    "                      plug-in reads it; the unit may follow (\"Damping=12kHz\");\n"
+    "                      repeatable\n"
+    "  --automation FILE   lines \"TIME TITLE VALUE\" (seconds; TITLE as for --set,\n"
+    "                      may be quoted; VALUE may carry the unit), each delivered\n"
+    "                      at its exact sample; a parameter's times may not go back\n"
     "  --block N           samples per process call (default 512)\n"
     "  --tail SECONDS      output beyond the input (default: the plug-in's tail,\n"
     "                      10 s for an infinite one; a plug-in may delay more\n"
     "                      than it reports, so --tail 0.1 keeps its last samples)\n"
-    "  --format F          output file format (default: the input's)\n"
-    "  --subtype S         output samples (default: the input's); integer output\n"
-    "                      clips, and the number of clipped samples is reported\n"
+    "  --format F          output file format; OUT's extension (.wav, .aif, .aiff,\n"
+    "                      .flac) names it, and F must agree with it\n"
+    "  --subtype S         output samples: float, double, pcm32, pcm24, pcm16,\n"
+    "                      pcm8, ulaw or alaw (default: the input's); integer\n"
+    "                      output clips, and the clipped samples are reported\n"
     "  --state FILE        load this saved state before rendering\n"
     "  --save-state FILE   write the state after rendering\n"
+    "  --strict            non-finite output (NaN, infinity) is an error, and\n"
+    "                      nothing is written\n"
     "  --quiet             no progress bar and no summary\n"
     "  --verbose           say how blocks are cut for automation\n"
     "  --help              print this text\n"
     "\n"
     "Mono input feeds every channel of a wider input bus. A reported latency is\n"
-    "compensated by dropping that many leading samples. OUT is written under a\n"
-    "temporary name in its folder and renamed when complete; OUT may not be IN.\n";
+    "compensated by dropping that many leading samples. Non-finite samples in\n"
+    "the input or the output are counted and reported (integer output writes\n"
+    "them as 0). OUT is written under a temporary name in its folder\n"
+    "(OUT.partial-...) and renamed when complete; OUT may not be IN, and must be\n"
+    "a regular file the user may write (a symbolic link's target is written).\n";
 
 constexpr double kInfiniteTailSeconds = 10;
 constexpr uint32_t kInfiniteTail = 0xFFFFFFFFu;
@@ -75,8 +83,9 @@ struct Options {
   bool hasFormat = false;
   FileFormat format = FileFormat::kWav;
   bool hasSubtype = false;
-  SampleFormat subtype = SampleFormat::kFloat;
+  int subtype = SF_FORMAT_FLOAT;
   std::string loadState, saveState;
+  bool strict = false;
   bool quiet = false;
   bool verbose = false;
 };
@@ -88,7 +97,7 @@ void say(std::FILE* f, std::string_view fmt, const Args&... args) {
 }
 
 int usageError(std::FILE* err, const std::string& problem) {
-  std::fprintf(err, "corvex render: %s\n\n%s", problem.c_str(), kUsage);
+  std::fprintf(err, "corvex render: %s\nsee 'corvex render --help'\n", problem.c_str());
   return kExitUsage;
 }
 
@@ -115,6 +124,8 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
       o->quiet = true;
     } else if (a == "--verbose") {
       o->verbose = true;
+    } else if (a == "--strict") {
+      o->strict = true;
     } else if (a == "--class" || a == "--set" || a == "--automation" || a == "--block" || a == "--tail" ||
                a == "--format" || a == "--subtype" || a == "--state" || a == "--save-state") {
       if (!value(&v)) return usageError(err, Sprintf("%s needs a value", a));
@@ -146,9 +157,7 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
         if (!ParseFileFormat(v, &o->format)) return usageError(err, Sprintf("--format %q: expected wav, aiff or flac", v));
         o->hasFormat = true;
       } else {
-        if (!ParseSampleFormat(v, &o->subtype)) {
-          return usageError(err, Sprintf("--subtype %q: expected float, pcm24 or pcm16", v));
-        }
+        if (!ParseSubtype(v, &o->subtype)) return usageError(err, Sprintf("--subtype %q: expected %s", v, kSubtypeNames));
         o->hasSubtype = true;
       }
     } else {
@@ -160,19 +169,52 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
   o->bundle = operands[0];
   o->in = operands[1];
   o->out = operands[2];
-  if (o->hasFormat && o->hasSubtype && o->format == FileFormat::kFlac && o->subtype == SampleFormat::kFloat) {
-    return usageError(err, "FLAC has no float subtype: use --subtype pcm24 or pcm16");
+  // The output format: OUT's extension, which --format must agree with.
+  FileFormat named = FileFormat::kWav;
+  const bool hasExtension = FormatOfExtension(o->out, &named);
+  if (o->hasFormat && hasExtension && named != o->format) {
+    return usageError(err, Sprintf("--format %s does not match OUT %q (a %s file name)", FormatName(o->format), o->out,
+                                   FormatName(named)));
+  }
+  if (!o->hasFormat && !hasExtension) {
+    return usageError(err, Sprintf("OUT %q: unknown extension; use .wav, .aif, .aiff or .flac, or --format", o->out));
+  }
+  if (!o->hasFormat) o->format = named;
+  o->hasFormat = true;
+  if (o->format == FileFormat::kFlac && o->hasSubtype &&
+      (o->subtype == SF_FORMAT_FLOAT || o->subtype == SF_FORMAT_DOUBLE)) {
+    return usageError(err, Sprintf("FLAC has no %s subtype: use --subtype pcm24 or pcm16", SubtypeName(o->subtype)));
   }
   return -1;
 }
 
-Error readWholeFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Errorf("cannot read %q", path);
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return Errorf("cannot read %q", path);
-  return Error();
+// " s" after a count other than 1.
+const char* plural(int64_t n) { return n == 1 ? "" : "s"; }
+
+// "+2.1", "-0.3": a level with its sign.
+std::string dbText(double db) { return Sprintf("%s%.1f", db >= 0 ? "+" : "", db); }
+
+// Where in the file a frame is: "0.5 s (frame 24000)".
+std::string whereIs(int64_t frame, double rate) {
+  return Sprintf("%v s (frame %d)", static_cast<double>(frame) / rate, frame);
 }
+
+// Non-finite samples of a stream, with the first one's frame.
+struct NonFinite {
+  int64_t count = 0;
+  int64_t firstFrame = -1;
+  void Scan(const float* interleaved, int64_t frames, int32_t channels, int64_t firstFrameOfBlock) {
+    const auto n = static_cast<size_t>(frames * channels);
+    for (size_t i = 0; i < n; ++i) {
+      if (std::isfinite(interleaved[i])) continue;
+      if (count++ == 0) firstFrame = firstFrameOfBlock + static_cast<int64_t>(i / static_cast<size_t>(channels));
+    }
+  }
+  std::string Describe(const char* what, double rate) const {
+    return Sprintf("%s holds %d non-finite sample%s, the first at %s", what, count, plural(count),
+                   whereIs(firstFrame, rate));
+  }
+};
 
 class Render {
  public:
@@ -197,28 +239,26 @@ class Render {
   int32_t inChannels_ = 0;   // of the plug-in's main input bus (0: none)
   int32_t outChannels_ = 0;  // of its main output bus
   std::vector<AutomationPoint> points_;
+  std::vector<std::string> warnings_;  // said before the summary
   int64_t splits_ = 0;
   int64_t outFrames_ = 0;
   int64_t clipped_ = 0;
+  double clippedPeak_ = 0;
+  int64_t zeroed_ = 0;
   bool integerOut_ = false;
+  NonFinite inNonFinite_, outNonFinite_;
 };
 
 Error Render::chooseOutputFormat() {
-  outFormat_ = o_.hasFormat ? o_.format : reader_.format();
-  if (o_.hasSubtype) {
-    if (outFormat_ == FileFormat::kFlac && o_.subtype == SampleFormat::kFloat) {
-      return Error::New("FLAC has no float subtype: use --subtype pcm24 or pcm16");
-    }
-    outSubtype_ = SndfileSubtype(o_.subtype);
-    return Error();
-  }
-  outSubtype_ = reader_.subtype();
+  outFormat_ = o_.format;
+  outSubtype_ = EightBitFor(outFormat_, o_.hasSubtype ? o_.subtype : reader_.subtype());
   if (!FormatHolds(outFormat_, outSubtype_, 1)) {
+    if (o_.hasSubtype) return Errorf("%s has no %s subtype", FormatName(outFormat_), SubtypeName(o_.subtype));
     // The input's samples do not fit the chosen format (float into FLAC).
     outSubtype_ = outFormat_ == FileFormat::kFlac ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
     if (!o_.quiet) {
       say(err_, "corvex render: %s has no %s subtype: writing %s\n", FormatName(outFormat_),
-                   SampleFormatName(SampleFormatOf(reader_.subtype())), SampleFormatName(SampleFormatOf(outSubtype_)));
+          SubtypeName(reader_.subtype()), SubtypeName(outSubtype_));
     }
   }
   return Error();
@@ -232,7 +272,7 @@ Error Render::openPlugin() {
   if (Error err = ChooseClass(classes, o_.className, &index)) return err;
   className_ = classes[index].name;
   if (Error err = hostlib::Session::Open(bundle_->factory(), classes[index].cid, &session_)) {
-    return Errorf("class %q: %w", className_, err);
+    return Errorf("the plug-in %q could not be set up (%w)", className_, err);
   }
   const auto& ins = session_->busChannels(0);
   const auto& outs = session_->busChannels(1);
@@ -253,7 +293,7 @@ Error Render::collectPoints() {
     std::string title, value;
     if (Error err = SplitAssignment(s, &title, &value)) return Errorf("--set: %w", err);
     const hostlib::ParameterReport* p = nullptr;
-    if (Error err = FindParameter(session_->parameters(), title, &p)) return Errorf("--set: %w", err);
+    if (Error err = FindWritableParameter(session_->parameters(), title, &p)) return Errorf("--set: %w", err);
     AutomationPoint point;
     point.id = p->id;
     if (Error err = ParseParameterValue(*session_, *p, value, &point.normalized)) return Errorf("--set: %w", err);
@@ -262,9 +302,12 @@ Error Render::collectPoints() {
   }
   if (!o_.automation.empty()) {
     std::string text;
-    if (Error err = readWholeFile(o_.automation, &text)) return err;
+    if (Error err = ReadWholeFile(o_.automation, &text)) return Errorf("--automation: %w", err);
     std::vector<AutomationPoint> automation;
-    if (Error err = ParseAutomation(text, o_.automation, *session_, reader_.sampleRate(), &automation)) return err;
+    if (Error err = ParseAutomation(text, o_.automation, *session_, reader_.sampleRate(), reader_.frames(), &automation,
+                                    &warnings_)) {
+      return err;
+    }
     points_.insert(points_.end(), automation.begin(), automation.end());
   }
   std::stable_sort(points_.begin(), points_.end(),
@@ -274,7 +317,10 @@ Error Render::collectPoints() {
 
 Error Render::loop() {
   const double rate = reader_.sampleRate();
-  if (Error err = session_->Start(rate, o_.block)) return Errorf("class %q refused %w", className_, err);
+  if (Error err = session_->Start(rate, o_.block)) {
+    return Errorf("the plug-in %q refused to start processing at %d Hz in blocks of %d (%w)", className_,
+                  reader_.sampleRate(), o_.block, err);
+  }
   const uint32_t latency = session_->Latency();
   int64_t tail = 0;
   if (o_.hasTail) {
@@ -339,8 +385,10 @@ Error Render::loop() {
     // Input: the file's frames, then silence.
     int64_t got = 0;
     if (!inputDone && b.length > 0) {
+      const int64_t at = reader_.framesRead();
       if (Error err = reader_.Read(inFrames.data(), b.length, &got)) return Errorf("%q: %w", o_.in, err);
       if (got < b.length) inputDone = true;
+      inNonFinite_.Scan(inFrames.data(), got, fileChannels, at);
     }
     if (inChannels_ > 0) {
       for (int32_t c = 0; c < inChannels_; ++c) {
@@ -374,7 +422,7 @@ Error Render::loop() {
     block.transport().projectTimeSamples = b.start;
     block.transport().continousTimeSamples = b.start;
     if (Error err = session_->Process(data)) {
-      return Errorf("class %q refused %w (block at sample %d)", className_, err, b.start);
+      return Errorf("the plug-in %q failed to process the block at sample %d (%w)", className_, b.start, err);
     }
     nextPoint = b.firstPoint + b.pointCount;
     pos += b.length;
@@ -391,20 +439,28 @@ Error Render::loop() {
         const float* src = block.samples(1, 0, c).data() + from;
         for (int64_t i = 0; i < n; ++i) outInterleaved[static_cast<size_t>(i * outChannels_ + c)] = src[i];
       }
+      outNonFinite_.Scan(outInterleaved.data(), n, outChannels_, written);
       if (Error err = writer.Write(outInterleaved.data(), n)) return Errorf("%q: %w", o_.out, err);
       written += n;
     }
     progress.Update(pos);
   }
   progress.Finish();
-  if (Error err = session_->Stop()) return Errorf("class %q refused %w", className_, err);
+  if (Error err = session_->Stop()) return Errorf("the plug-in %q refused to stop processing (%w)", className_, err);
+  if (o_.strict && outNonFinite_.count > 0) {
+    return Errorf("%s; --strict: nothing written", outNonFinite_.Describe("output", rate));
+  }
 
   if (!o_.saveState.empty()) {
     std::vector<uint8_t> blob;
-    if (Error err = session_->GetState(&blob)) return Errorf("class %q refused %w", className_, err);
+    if (Error err = session_->GetState(&blob)) {
+      return Errorf("the plug-in %q refused to give its state for --save-state (%w)", className_, err);
+    }
     if (Error err = stateFile.WriteAll(blob.data(), blob.size())) return err;
   }
   clipped_ = writer.clippedSamples();
+  clippedPeak_ = writer.clippedPeak();
+  zeroed_ = writer.zeroedSamples();
   integerOut_ = writer.isInteger();
   if (Error err = writer.Close()) return Errorf("%q: %w", o_.out, err);
   if (Error err = file.Commit()) return err;
@@ -422,22 +478,36 @@ Error Render::Run() {
   if (Error err = openPlugin()) return err;
   if (!o_.loadState.empty()) {
     std::string text;
-    if (Error err = readWholeFile(o_.loadState, &text)) return Errorf("--state: %w", err);
+    if (Error err = ReadWholeFile(o_.loadState, &text)) return Errorf("--state: %w", err);
     if (Error err = session_->SetState(std::vector<uint8_t>(text.begin(), text.end()))) {
-      return Errorf("--state %q: class %q refused %w", o_.loadState, className_, err);
+      return Errorf("--state %q: the plug-in refused the state file (%w): it may be from another plug-in or edition",
+                    o_.loadState, err);
     }
   }
   if (Error err = collectPoints()) return err;
   if (Error err = loop()) return err;
 
-  if (!o_.quiet) {
-    say(out_, "wrote %s: %d frames, %d channel%s, %d Hz, %s %s\n", Quote(o_.out), outFrames_,
-                 outChannels_, outChannels_ == 1 ? "" : "s", reader_.sampleRate(), FormatName(outFormat_),
-                 SampleFormatName(SampleFormatOf(outSubtype_)));
+  // What the user must know about the render, even with --quiet.
+  const double rate = reader_.sampleRate();
+  if (reader_.framesRead() < reader_.declaredFrames()) {
+    say(err_, "corvex render: %q: input ends after %d of %d frames (the file is cut short)\n", o_.in,
+        reader_.framesRead(), reader_.declaredFrames());
   }
-  if (integerOut_ && (clipped_ > 0 || !o_.quiet)) {
-    say(clipped_ > 0 ? err_ : out_, "%s%d sample%s clipped\n", clipped_ > 0 ? "corvex render: " : "",
-                 clipped_, clipped_ == 1 ? "" : "s");
+  for (const std::string& w : warnings_) say(err_, "corvex render: warning: %s\n", w);
+  if (inNonFinite_.count > 0) say(err_, "corvex render: %s\n", inNonFinite_.Describe("input", rate));
+  if (outNonFinite_.count > 0) {
+    say(err_, "corvex render: %s%s\n", outNonFinite_.Describe("output", rate),
+        zeroed_ > 0 ? "; written as 0" : "");
+  }
+  if (!o_.quiet) {
+    say(out_, "wrote %s: %d frames, %d channel%s, %d Hz, %s %s\n", Quote(o_.out), outFrames_, outChannels_,
+        plural(outChannels_), reader_.sampleRate(), FormatName(outFormat_), SubtypeName(outSubtype_));
+  }
+  if (integerOut_ && clipped_ > 0) {
+    say(err_, "corvex render: %d sample%s clipped, peak %s dBFS; --subtype float keeps them\n", clipped_,
+        plural(clipped_), dbText(20 * std::log10(clippedPeak_)));
+  } else if (integerOut_ && !o_.quiet) {
+    say(out_, "0 samples clipped\n");
   }
   if (splits_ > 0 && o_.verbose) say(err_, "corvex render: %d blocks split for automation\n", splits_);
   return Error();

@@ -26,7 +26,7 @@ constexpr char kUsage[] =
     "  --help         print this text\n";
 
 int usageError(std::FILE* err, const std::string& problem) {
-  std::fprintf(err, "corvex signal: %s\n\n%s", problem.c_str(), kUsage);
+  std::fprintf(err, "corvex signal: %s\nsee 'corvex signal --help'\n", problem.c_str());
   return kExitUsage;
 }
 
@@ -41,7 +41,7 @@ Error writeSignal(const std::string& path, double seconds, int32_t rate, double 
   PendingOutput file;
   if (Error err = file.Create(path)) return err;
   AudioWriter writer;
-  if (Error err = AudioWriter::Open(file.fd(), FileFormat::kWav, SndfileSubtype(SampleFormat::kFloat), 2, rate, &writer)) {
+  if (Error err = AudioWriter::Open(file.fd(), FileFormat::kWav, SF_FORMAT_FLOAT, 2, rate, &writer)) {
     return err;
   }
   const auto frames = static_cast<int64_t>(std::llround(seconds * rate));

@@ -1,7 +1,5 @@
 // corvex state: an instance's state blob in readable form, or a saved blob
 // decoded, with parameter titles and value texts when a bundle is given.
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "base/format.h"
 #include "corvex/class_choice.h"
 #include "corvex/command.h"
+#include "corvex/file_io.h"
 #include "corvex/state_blob.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
@@ -23,7 +22,8 @@ constexpr char kUsage[] =
     "\n"
     "The first form creates and initializes one class of BUNDLE and prints the\n"
     "state blob it saves. The second decodes a saved blob from FILE; with BUNDLE\n"
-    "the parameters get their titles and value texts from that class.\n"
+    "the parameters get their titles and value texts from that class, unless\n"
+    "the blob's parameter IDs are not that class's (then it says so).\n"
     "Records are printed with their byte offsets, the custom section in hex.\n"
     "A malformed blob is an error naming the byte offset of the fault.\n"
     "\n"
@@ -31,7 +31,7 @@ constexpr char kUsage[] =
     "  --help              print this text\n";
 
 int usageError(std::FILE* err, const std::string& problem) {
-  std::fprintf(err, "corvex state: %s\n\n%s", problem.c_str(), kUsage);
+  std::fprintf(err, "corvex state: %s\nsee 'corvex state --help'\n", problem.c_str());
   return kExitUsage;
 }
 
@@ -57,6 +57,16 @@ Error openPlugin(const std::string& path, const std::string& choice, Plugin* p) 
 std::string padded(std::string s, size_t width) {
   if (s.size() < width) s.append(width - s.size(), ' ');
   return s;
+}
+
+// Whether the blob's parameter IDs are the class's own.
+bool idsMatch(const DecodedState& d, const hostlib::Session& s) {
+  for (const StateRecord& r : d.records) {
+    bool known = false;
+    for (const auto& p : s.parameters()) known |= p.id == r.id;
+    if (!known) return false;
+  }
+  return true;
 }
 
 std::string formatState(const std::vector<uint8_t>& blob, const DecodedState& d, const hostlib::Session* s) {
@@ -124,23 +134,29 @@ int runState(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   std::vector<uint8_t> blob;
   std::string text;
   if (decode) {
-    std::ifstream in(decodeFile, std::ios::binary);
-    if (!in) return fail(Errorf("cannot read %q", decodeFile));
-    blob.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (Error e = ReadWholeFile(decodeFile, &bytes)) return fail(e);
+    blob.assign(bytes.begin(), bytes.end());
   } else {
     if (Error e = plugin.session->GetState(&blob)) return fail(Errorf("class %q refused %w", plugin.className, e));
   }
   if (plugin.session) text += "Class  " + Quote(plugin.className) + "\n";
-  if (!decode && !HasStateMagic(blob)) {
+  if (!HasStateMagic(blob) && (!decode || plugin.session)) {
     // Another framework's blob: shown, not judged.
-    text += Sprintf("State  %d bytes, not in the corvex format\n", blob.size());
+    text += Sprintf("State  not a Corvex state, %d bytes\n", blob.size());
     text += HexDump(blob.data(), blob.size(), 0, "  ");
   } else {
     DecodedState d;
     if (Error e = DecodeState(blob, &d)) {
       return fail(Errorf("%s: malformed state blob: %w", decode ? Quote(decodeFile) : Quote(plugin.className), e));
     }
-    text += formatState(blob, d, plugin.session.get());
+    const hostlib::Session* titles = plugin.session.get();
+    if (titles && !idsMatch(d, *titles)) {
+      text += Sprintf("The blob's parameter IDs are not those of %s: values without titles\n",
+                      Quote(plugin.className));
+      titles = nullptr;
+    }
+    text += formatState(blob, d, titles);
   }
   std::fwrite(text.data(), 1, text.size(), out);
   return kExitOk;

@@ -10,6 +10,7 @@
 #include "corvex/command.h"
 #include "corvex/json.h"
 #include "corvex/validate_checks.h"
+#include "corvex/validate_isolate.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
 #include "vst3/abi/iids.h"
@@ -149,7 +150,7 @@ int runValidate(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     return kExitFailure;
   }
   Report module;
-  validate::CheckFactory(bundle->factory(), &module);
+  validate::CheckFactory(bundle->factory(), o.level, &module);
   std::vector<hostlib::ClassInfo> classes;
   if (Error e = hostlib::GetClasses(bundle->factory(), &classes)) {
     std::fprintf(err, "corvex validate: %s\n", e.Message().c_str());
@@ -184,19 +185,30 @@ int runValidate(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     }
     const auto start = std::chrono::steady_clock::now();
     validate::Target t{bundle->factory(), classes[index], o.level};
-    // A class that cannot be created fails once, not in every group.
-    void* probe = nullptr;
-    if (Error e = hostlib::CreateInstance(bundle->factory(), classes[index].cid, ::vst3::kIComponentIID, &probe)) {
-      cr.report.Fail("create instance", e.Message());
-      if (!o.json) printText(out, cr.report);
-      reports.push_back(std::move(cr));
-      continue;
+    // A class that cannot be created fails once, not in every group (asked
+    // in a child: a crash there must not end the tool).
+    {
+      Report created;
+      validate::Isolated("create instance", validate::kGroupTimeoutSeconds, [&](Report* r) {
+        void* probe = nullptr;
+        if (Error e = hostlib::CreateInstance(bundle->factory(), classes[index].cid, ::vst3::kIComponentIID, &probe)) {
+          r->Fail("create instance", e.Message());
+          return;
+        }
+        ::vst3::release(probe);
+      }, &created);
+      if (!created.findings().empty()) {
+        for (const Finding& f : created.findings()) cr.report.Add(f);
+        if (!o.json) printText(out, cr.report);
+        reports.push_back(std::move(cr));
+        continue;
+      }
     }
-    ::vst3::release(probe);
     using Group = void (*)(const validate::Target&, Report*);
     const Group groups[] = {validate::CheckInterfaces, validate::CheckLifecycle, validate::CheckBuses,
                             validate::CheckParameters, validate::CheckState,     validate::CheckProcessing,
-                            validate::CheckAutomation, validate::CheckRealtime,  validate::CheckThreads};
+                            validate::CheckAutomation, validate::CheckRealtime,  validate::CheckThreads,
+                            validate::CheckRobustness};
     for (Group g : groups) {
       Report part;
       g(t, &part);

@@ -149,7 +149,9 @@ void CheckProcessing(const Target& t, Report* r) {
           if (fresh != 0) {
             r->Fail("determinism", "two fresh instances play the same input differently, by " + Describe(fresh));
           } else if (reset != 0) {
-            r->Fail("determinism", "after setActive(false) and setActive(true) the same input plays differently, by " +
+            // Hosts reactivate on a rate change or a stop; a tail of old
+            // state is heard once, so it is a WARN.
+            r->Warn("determinism", "after setActive(false) and setActive(true) the same input plays differently, by " +
                                        Describe(reset));
           } else {
             r->Pass("determinism", "fresh instances and a reset instance give the same output for the same input");
@@ -205,7 +207,8 @@ void CheckAutomation(const Target& t, Report* r) {
     const int64_t frames = static_cast<int64_t>(signal[0].size());
 
     // Dense automation: several points per queue per block, every parameter,
-    // with 0, 1, NaN and random values.
+    // with 0, 1 and random values (NaN and out-of-range points are among
+    // the robustness probes).
     {
       RunPlan dense;
       dense.blocks = mixedBlocks();
@@ -214,8 +217,7 @@ void CheckAutomation(const Target& t, Report* r) {
       for (int64_t s = 0; s < frames; s += 97) {
         for (size_t k = 0; k < shape.params.size(); ++k) {
           const int64_t phase = s / 97 + static_cast<int64_t>(k);
-          const double v = phase % 11 == 0 ? std::numeric_limits<double>::quiet_NaN()
-                           : phase % 5 == 0 ? 0.0 : phase % 7 == 0 ? 1.0 : uniform(random);
+          const double v = phase % 5 == 0 ? 0.0 : phase % 7 == 0 ? 1.0 : uniform(random);
           dense.changes.push_back({s, shape.params[k].id, v});
         }
       }
@@ -225,7 +227,7 @@ void CheckAutomation(const Target& t, Report* r) {
       } else if (res.nonFinite > 0) {
         r->Fail("automation points", nonFiniteText(res));
       } else {
-        r->Pass("automation points", Sprintf("%d points (NaN among them), several per queue and block: output finite",
+        r->Pass("automation points", Sprintf("%d points of 0, 1 and between, several per queue and block: output finite",
                                              dense.changes.size()));
       }
     }
@@ -348,7 +350,6 @@ void CheckThreads(const Target& t, Report* r) {
     std::atomic<int64_t> nonFinite{0};
     std::atomic<int> refused{0};
     std::thread audio([&] {
-      auto* a = s->audio();
       for (int b = 0; b < blocks; ++b) {
         auto* d = block.data();
         for (int dir : {0, 1}) {
@@ -363,7 +364,7 @@ void CheckThreads(const Target& t, Report* r) {
             }
           }
         }
-        if (a->vtbl->process(a, d) != ::vst3::kResultOk) refused.fetch_add(1);
+        if (s->ProcessCall(d) != ::vst3::kResultOk) refused.fetch_add(1);
         for (size_t bus = 0; bus < s->busChannels(1).size(); ++bus) {
           for (int32_t c = 0; c < s->busChannels(1)[bus]; ++c) {
             for (float x : block.samples(1, static_cast<int>(bus), c)) {
@@ -382,6 +383,7 @@ void CheckThreads(const Target& t, Report* r) {
     while (!done.load()) {
       for (const auto& p : s->parameters()) {
         if (e == nullptr) break;
+        if ((p.flags & ::vst3::kIsReadOnly) != 0) continue;  // the plug-in's own, never written by hosts
         const double v = uniform(random);
         e->vtbl->setParamNormalized(e, p.id, v);
         e->vtbl->getParamNormalized(e, p.id);

@@ -50,8 +50,15 @@ struct Target {
   Level level = Level::kStandard;
 };
 
-// The module as a whole: factory info, class list, unique class IDs.
-void CheckFactory(::vst3::IPluginFactory* factory, Report* r);
+// Probes outside the interface's contract (indices at or past a count, NaN
+// and out-of-range values, odd call orders) are a WARN at quick and
+// standard, a FAIL at thorough: hosts never make them, so a plug-in that
+// trips over one hurts nobody in normal use.
+void Robustness(Report* r, Level level, std::string check, std::string reason);
+
+// The module as a whole: factory info, class list, unique class IDs; in a
+// child process.
+void CheckFactory(::vst3::IPluginFactory* factory, Level level, Report* r);
 
 // One class; each group creates the instances it needs.
 void CheckInterfaces(const Target& t, Report* r);
@@ -63,5 +70,7 @@ void CheckProcessing(const Target& t, Report* r);
 void CheckAutomation(const Target& t, Report* r);
 void CheckRealtime(const Target& t, Report* r);
 void CheckThreads(const Target& t, Report* r);
+// The probes outside the contract, each in a child process of its own.
+void CheckRobustness(const Target& t, Report* r);
 
 }  // namespace corvex::cli::validate

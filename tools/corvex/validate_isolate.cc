@@ -104,4 +104,23 @@ void Isolated(const std::string& group, int timeoutSeconds, const std::function<
   }
 }
 
+void IsolatedProbe(const std::string& check, const std::string& input, Level level,
+                   const std::function<void(Report*)>& body, Report* r) {
+  Report mine;
+  Isolated(check, kGroupTimeoutSeconds, body, &mine);
+  const size_t made = mine.findings().size();
+  for (size_t i = 0; i < made; ++i) {
+    const Finding& f = mine.findings()[i];
+    // The child's own end (crash, hang, exit) is the last finding.
+    const bool ended = f.check == check && i + 1 == made &&
+                       (f.reason.rfind("the plug-in crashed", 0) == 0 || f.reason.rfind("did not finish", 0) == 0 ||
+                        f.reason.rfind("the process ended early", 0) == 0);
+    if (f.verdict == Verdict::kFail) {
+      Robustness(r, level, f.check, ended && !input.empty() ? f.reason + " during " + input : f.reason);
+    } else {
+      r->Add(f);
+    }
+  }
+}
+
 }  // namespace corvex::cli::validate

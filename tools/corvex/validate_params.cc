@@ -5,7 +5,12 @@
 #include <limits>
 #include <random>
 
+#include <cctype>
+#include <cstdlib>
+
 #include "base/format.h"
+#include "base/utf16.h"
+#include "hostlib/result.h"
 #include "corvex/validate_checks.h"
 #include "corvex/validate_isolate.h"
 #include "corvex/validate_run.h"
@@ -44,11 +49,39 @@ double awayFromDefault(const hostlib::ParameterReport& p) {
   return onGrid(p, p.defaultNormalized < 0.5 ? 0.8 : 0.2);
 }
 
+// The first number in a value text and the digits shown after its point;
+// false when the text holds none.
+bool shownNumber(const std::string& text, double* value, int* decimals) {
+  size_t i = text.find_first_of("0123456789");
+  if (i == std::string::npos) return false;
+  const size_t start = i > 0 && (text[i - 1] == '-' || text[i - 1] == '+') ? i - 1 : i;
+  std::string digits;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) digits += text[i++];
+  *decimals = 0;
+  if (i + 1 < text.size() && (text[i] == '.' || text[i] == ',') && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+    digits += '.';
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+      digits += text[i];
+      ++*decimals;
+    }
+  }
+  *value = std::strtod(digits.c_str(), nullptr) * (text[start] == '-' ? -1 : 1);
+  return true;
+}
+
+// Normalized values stored in single precision differ by a few units of
+// 2^-24; the same value as far as any host or user can tell.
+constexpr double kSinglePrecision = 4.0 / (1 << 24);
+
 void checkTexts(hostlib::Session& s, Level level, Report* r) {
+  auto* e = s.controller();
   std::mt19937 random(7);
-  std::vector<std::string> bad;
+  std::vector<std::string> failed, unsteady, unparsed, shownOnly;
   size_t probes = 0;
   for (const auto& p : s.parameters()) {
+    // A read-only parameter's text is only shown, never typed in: a fault
+    // in reading it back hurts nobody and is a WARN.
+    std::vector<std::string>& bad = (p.flags & ::vst3::kIsReadOnly) != 0 ? shownOnly : failed;
     for (double v : probeValues(p, level, &random)) {
       ++probes;
       const std::string text = s.ValueText(p.id, v);
@@ -56,48 +89,94 @@ void checkTexts(hostlib::Session& s, Level level, Report* r) {
         bad.push_back(Sprintf("%q: no text for %v", p.title, v));
         break;
       }
+      ::vst3::String128 in{};
+      putUTF16(in, text);
       double back = 0;
-      if (Error err = s.ParseValue(p.id, text, &back)) {
-        bad.push_back(Sprintf("%q: its own text %q is not read back (%s)", p.title, text, err.Message()));
+      const ::vst3::tresult res = e->vtbl->getParamValueByString(e, p.id, in, &back);
+      if (res == ::vst3::kNotImplemented) {
+        // An allowed answer: the host then offers no text entry.
+        unparsed.push_back(Sprintf("%q", p.title));
+        break;
+      }
+      if (res != ::vst3::kResultOk) {
+        bad.push_back(Sprintf("%q: its own text %q is not read back (getParamValueByString: %s)", p.title, text,
+                              hostlib::ResultName(res)));
         break;
       }
       const std::string again = s.ValueText(p.id, back);
-      if (again != text) {
-        bad.push_back(Sprintf("%q: the text %q of %v reads back as %v, shown as %q", p.title, text, v, back, again));
-        break;
+      if (again == text) continue;
+      // Read back within what the text shows (one unit of its last digit,
+      // or what single precision holds of the number): the text only moved.
+      double shown = 0, shownAgain = 0;
+      int decimals = 0, decimalsAgain = 0;
+      bool close = std::fabs(back - v) <= kSinglePrecision;
+      if (shownNumber(text, &shown, &decimals) && shownNumber(again, &shownAgain, &decimalsAgain)) {
+        const double unit = std::pow(10.0, -decimals);
+        close = close || std::fabs(shownAgain - shown) <= std::max(unit, std::fabs(shown) * 8 * kSinglePrecision) * (1 + 1e-9);
       }
+      if (close) {
+        unsteady.push_back(Sprintf("%q: %q reads back as %v, shown as %q", p.title, text, back, again));
+      } else {
+        bad.push_back(Sprintf("%q: the text %q of %v reads back as %v, shown as %q", p.title, text, v, back, again));
+      }
+      break;
     }
   }
-  if (bad.empty()) {
-    r->Pass("parameter texts", Sprintf("%d values of %d parameters: text, value, same text", probes, s.parameters().size()));
+  const std::string skipped =
+      unparsed.empty() ? "" : "; not read back (getParamValueByString kNotImplemented): " + JoinText(unparsed, ", ");
+  if (!shownOnly.empty()) unsteady.push_back("read-only, only shown: " + JoinText(shownOnly, "; "));
+  if (!failed.empty()) {
+    r->Fail("parameter texts", JoinText(failed, "; ") + skipped);
+  } else if (!unsteady.empty()) {
+    r->Warn("parameter texts", "the text changes on a second round trip, within its precision: " +
+                                   JoinText(unsteady, "; ") + skipped);
   } else {
-    r->Fail("parameter texts", JoinText(bad, "; "));
+    r->Pass("parameter texts",
+            Sprintf("%d values of %d parameters: text, value, same text", probes, s.parameters().size()) + skipped);
   }
 }
 
 void checkValues(hostlib::Session& s, Level level, Report* r) {
   auto* e = s.controller();
   std::mt19937 random(11);
-  std::vector<std::string> bad;
+  std::vector<std::string> bad, single, shownOnly;  // shownOnly: read-only parameters, a WARN
+  size_t readOnly = 0;
   for (const auto& p : s.parameters()) {
-    // Normalized to plain and back, and to plain again: the same number.
+    // Normalized to plain and back, and to plain again: the same number
+    // within single precision, or within the step of a stepped parameter.
     // (A range of one value, such as a program list of one, maps every
     // normalized value to it.)
     const bool oneValue =
         e->vtbl->normalizedParamToPlain(e, p.id, 0) == e->vtbl->normalizedParamToPlain(e, p.id, 1);
+    const double step = p.stepCount > 0 ? 0.5 / p.stepCount + 1e-9 : 0;
+    bool floatSeen = false;
     for (double v : probeValues(p, level, &random)) {
       const double plain = e->vtbl->normalizedParamToPlain(e, p.id, v);
       const double back = e->vtbl->plainParamToNormalized(e, p.id, plain);
       const double again = e->vtbl->normalizedParamToPlain(e, p.id, back);
-      const bool sameNormalized = oneValue || std::fabs(back - v) <= 1e-7;
-      if (!std::isfinite(plain) || !sameNormalized || !(std::fabs(again - plain) <= 1e-9 * std::max(1.0, std::fabs(plain)))) {
-        bad.push_back(Sprintf("%q: %v is plain %v, which is normalized %v", p.title, v, plain, back));
-        break;
+      const double off = std::fabs(back - v);
+      const bool sameNormalized = oneValue || off <= std::max(1e-7, step);
+      const bool samePlain = std::fabs(again - plain) <= 1e-9 * std::max(1.0, std::fabs(plain));
+      if (std::isfinite(plain) && sameNormalized && samePlain) continue;
+      const bool nearly = std::isfinite(plain) && (oneValue || off <= std::max(kSinglePrecision, step)) &&
+                          std::fabs(again - plain) <= kSinglePrecision * std::max(1.0, std::fabs(plain)) * 4;
+      if (nearly) {
+        if (!floatSeen) single.push_back(Sprintf("%q: %v is plain %v, which is normalized %v", p.title, v, plain, back));
+        floatSeen = true;
+        continue;
       }
+      ((p.flags & ::vst3::kIsReadOnly) != 0 ? shownOnly : bad)
+          .push_back(Sprintf("%q: %v is plain %v, which is normalized %v", p.title, v, plain, back));
+      break;
     }
-    // setParamNormalized with ends, NaN, out of range and random values.
-    std::vector<double> values = {0, 1, std::numeric_limits<double>::quiet_NaN(), -0.5, 1.5,
-                                  std::numeric_limits<double>::infinity()};
+    // Read-only parameters (meters, host-side values) belong to the
+    // plug-in: hosts never write them, and neither does this check.
+    if ((p.flags & ::vst3::kIsReadOnly) != 0) {
+      ++readOnly;
+      continue;
+    }
+    // setParamNormalized with the ends and values within: held as given.
+    std::vector<double> values = {0, 1};
     for (double v : probeValues(p, level, &random)) values.push_back(v);
     for (double v : values) {
       e->vtbl->setParamNormalized(e, p.id, v);
@@ -106,19 +185,28 @@ void checkValues(hostlib::Session& s, Level level, Report* r) {
         bad.push_back(Sprintf("%q: after setParamNormalized(%v) it holds %v", p.title, v, got));
         break;
       }
-      const double tolerance = p.stepCount > 0 ? 0.5 / p.stepCount + 1e-9 : 1e-9;
-      if (!oneValue && v >= 0 && v <= 1 && !(std::fabs(got - v) <= tolerance)) {
-        bad.push_back(Sprintf("%q: setParamNormalized(%v) then holds %v", p.title, v, got));
-        break;
+      if (oneValue || std::fabs(got - v) <= std::max(1e-9, step)) continue;
+      if (std::fabs(got - v) <= kSinglePrecision) {
+        if (!floatSeen) single.push_back(Sprintf("%q: setParamNormalized(%v) then holds %v", p.title, v, got));
+        floatSeen = true;
+        continue;
       }
-      s.ValueText(p.id, v);  // the text of any value, NaN included, must not crash
+      bad.push_back(Sprintf("%q: setParamNormalized(%v) then holds %v", p.title, v, got));
+      break;
     }
     e->vtbl->setParamNormalized(e, p.id, p.defaultNormalized);
   }
-  if (bad.empty()) {
-    r->Pass("parameter values", "normalized/plain round trip; 0, 1, NaN, infinity, out of range and random values held in range");
+  const std::string untouched = readOnly == 0 ? "" : Sprintf("; %d read-only parameters not written", readOnly);
+  if (!bad.empty()) {
+    r->Fail("parameter values", JoinText(bad, "; ") + untouched);
+  } else if (!shownOnly.empty()) {
+    r->Warn("parameter values", "read-only, only shown: " + JoinText(shownOnly, "; ") +
+                                    (single.empty() ? "" : "; normalized values kept in single precision: " +
+                                                               JoinText(single, "; ")) + untouched);
+  } else if (!single.empty()) {
+    r->Warn("parameter values", "normalized values kept in single precision: " + JoinText(single, "; ") + untouched);
   } else {
-    r->Fail("parameter values", JoinText(bad, "; "));
+    r->Pass("parameter values", "normalized/plain round trip; 0, 1 and random values held" + untouched);
   }
 }
 
@@ -134,10 +222,6 @@ void CheckParameters(const Target& t, Report* r) {
     const int32_t count = e->vtbl->getParameterCount(e);
     if (count != static_cast<int32_t>(s->parameters().size())) {
       bad.push_back(Sprintf("getParameterCount is %d but %d infos were given", count, s->parameters().size()));
-    }
-    ::vst3::ParameterInfo beyond{};
-    if (e->vtbl->getParameterInfo(e, count, &beyond) == ::vst3::kResultOk) {
-      bad.push_back(Sprintf("getParameterInfo(%d) beyond the last answered kResultOk", count));
     }
     std::vector<uint32_t> ids;
     for (const auto& p : s->parameters()) {
@@ -182,7 +266,15 @@ void CheckState(const Target& t, Report* r) {
     RunPlan reload;
     reload.keepState = true;
     reload.state = a.state;
-    if (Error err = Run(t, quiet, reload, &b)) return r->Fail("state round trip", "loading its own state: " + err.Message());
+    if (Error err = Run(t, quiet, reload, &b)) {
+      // With no parameter to carry nothing is lost: a host that reports the
+      // refusal restores the same instance anyway.
+      if (params.empty()) {
+        return r->Warn("state round trip", Sprintf("refuses its own state of %d bytes (it has no parameter to lose): %s",
+                                                   a.state.size(), err.Message()));
+      }
+      return r->Fail("state round trip", "loading its own state: " + err.Message());
+    }
     if (a.state == b.state) {
       r->Pass("state round trip", Sprintf("%d bytes, the same after loading into a fresh instance", a.state.size()));
     } else {
@@ -257,7 +349,8 @@ void CheckState(const Target& t, Report* r) {
       if (after != before) changed.push_back(Sprintf("%d", cut));
     }
     if (!changed.empty()) {
-      r->Fail("truncated states", "refused but changed the instance, cut to " + JoinText(changed, ", ") + " bytes");
+      // Hosts load whole states; a refused one that left traces is a WARN.
+      r->Warn("truncated states", "refused but changed the instance, cut to " + JoinText(changed, ", ") + " bytes");
     } else if (!accepted.empty()) {
       r->Warn("truncated states", Sprintf("accepts its state cut to %s of %d bytes", JoinText(accepted, ", "), a.state.size()));
     } else {

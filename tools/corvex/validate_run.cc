@@ -102,10 +102,9 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
       data->inputParameterChanges = changes.face();
     }
     data->numSamples = n;
-    auto* audio = s->audio();
     watch::Reset();
     watch::Enter();
-    const ::vst3::tresult result = audio->vtbl->process(audio, data);
+    const ::vst3::tresult result = s->ProcessCall(data);
     watch::Leave();
     const watch::Counts counted = watch::Read();
     watch::Counts& into = out->calls == 0 ? out->first : out->later;
@@ -144,6 +143,8 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
     pos += n;
   }
   }
+  out->outputPoints = s->outputParameterPoints();
+  out->outputEvents = s->outputEvents();
   if (Error err = s->Stop()) return err;
   if (plan.keepState) {
     if (Error err = s->GetState(&out->state)) return err;

@@ -42,6 +42,8 @@ struct RunResult {
   watch::Counts first;        // the first process call
   watch::Counts later;        // every later one
   std::vector<uint8_t> state;
+  int64_t outputPoints = 0;   // what the plug-in sent back: output parameter points
+  int64_t outputEvents = 0;   // and output events
 };
 
 // A deterministic test signal for `channels` channels: a rising tone under

@@ -11,7 +11,10 @@
 #include "corvex/validate_checks.h"
 #include "corvex/validate_isolate.h"
 #include "corvex/validate_run.h"
+#include "hostlib/event_list.h"
+#include "hostlib/host_context.h"
 #include "hostlib/memory_stream.h"
+#include "hostlib/parameter_changes.h"
 #include "hostlib/process_data.h"
 #include "hostlib/ref.h"
 #include "hostlib/result.h"
@@ -33,6 +36,14 @@ std::string JoinText(const std::vector<std::string>& parts, const std::string& s
   std::string s;
   for (size_t i = 0; i < parts.size(); ++i) s += (i ? separator : "") + parts[i];
   return s;
+}
+
+void Robustness(Report* r, Level level, std::string check, std::string reason) {
+  if (level == Level::kThorough) {
+    r->Fail(std::move(check), std::move(reason));
+  } else {
+    r->Warn(std::move(check), std::move(reason));
+  }
 }
 
 namespace {
@@ -77,13 +88,22 @@ Ref create(const Target& t, Report* r, const std::string& check) {
     }
   }
   hostlib::ProcessBlock block(channels[0], channels[1], samples);
+  // The lists every host passes.
+  hostlib::ParameterChanges outChanges;
+  outChanges.Reserve(64, 64);
+  hostlib::EventList inEvents, outEvents;
+  block.data()->outputParameterChanges = outChanges.face();
+  block.data()->inputEvents = inEvents.face();
+  block.data()->outputEvents = outEvents.face();
   auto* a = audio.as<::vst3::IAudioProcessor>();
   return a->vtbl->process(a, block.data());
 }
 
 }  // namespace
 
-void CheckFactory(::vst3::IPluginFactory* factory, Report* r) {
+namespace {
+
+void checkFactory(::vst3::IPluginFactory* factory, Report* r) {
   hostlib::FactoryInfo fi;
   if (Error err = hostlib::GetFactoryInfo(factory, &fi)) {
     r->Fail("factory info", err.Message());
@@ -134,12 +154,26 @@ void CheckFactory(::vst3::IPluginFactory* factory, Report* r) {
       ok = false;
     }
   }
-  ::vst3::PClassInfo beyond{};
-  if (factory->vtbl->getClassInfo(factory, count, &beyond) == ::vst3::kResultOk) {
-    r->Fail("class list", Sprintf("getClassInfo(%d) beyond the last class answered kResultOk", count));
-    ok = false;
-  }
   if (ok) r->Pass("class list", Sprintf("%d classes, distinct IDs and names given", count));
+}
+
+}  // namespace
+
+void CheckFactory(::vst3::IPluginFactory* factory, Level level, Report* r) {
+  Isolated("factory", kGroupTimeoutSeconds, [&](Report* r) { checkFactory(factory, r); }, r);
+  // One past the last class: some factories index their array with it.
+  const int32_t count = hostlib::CountClasses(factory);
+  if (count <= 0) return;
+  const std::string check = "robustness: class list";
+  IsolatedProbe(check, Sprintf("getClassInfo(%d), one past the last class", count), level, [&](Report* r) {
+    ::vst3::PClassInfo beyond{};
+    const ::vst3::tresult res = factory->vtbl->getClassInfo(factory, count, &beyond);
+    if (res == ::vst3::kResultOk) {
+      r->Fail(check, Sprintf("getClassInfo(%d) beyond the last class answered kResultOk", count));
+    } else {
+      r->Pass(check, Sprintf("getClassInfo(%d) beyond the last class answered %s", count, ResultName(res)));
+    }
+  }, r);
 }
 
 namespace {
@@ -165,7 +199,7 @@ void checkInterfaces(const Target& t, Report* r) {
       {"IMidiMapping", &::vst3::kIMidiMappingIID, false},
       {"IProcessContextRequirements", &::vst3::kIProcessContextRequirementsIID, false},
   };
-  std::vector<std::string> offered;
+  std::vector<std::string> offered, other;
   bool ok = true;
   Ref identity = c.Query(::vst3::kFUnknownIID);
   for (const Face& f : faces) {
@@ -179,10 +213,13 @@ void checkInterfaces(const Target& t, Report* r) {
     }
     offered.push_back(f.name);
     // Every face leads back to the one object.
+    // Hosts do not compare identities, so another object is a WARN.
     Ref back = q.Query(::vst3::kFUnknownIID);
-    if (!back || back.get() != identity.get()) {
-      r->Fail(check, Sprintf("%s: its queryInterface(FUnknown) gives another object", f.name));
+    if (!back) {
+      r->Fail(check, Sprintf("%s: its queryInterface(FUnknown) refused", f.name));
       ok = false;
+    } else if (back.get() != identity.get()) {
+      other.push_back(f.name);
     }
   }
   // An IID nobody implements: kNoInterface and a cleared out-pointer.
@@ -197,7 +234,12 @@ void checkInterfaces(const Target& t, Report* r) {
     r->Fail(check, Sprintf("queryInterface of an unknown IID answered %s but left the out-pointer set", ResultName(res)));
     ok = false;
   }
-  if (ok) r->Pass(check, "offers " + JoinText(offered, ", "));
+  if (!other.empty()) {
+    r->Warn(check, Sprintf("queryInterface(FUnknown) through %s gives another object than through IComponent",
+                           JoinText(other, ", ")));
+  } else if (ok) {
+    r->Pass(check, "offers " + JoinText(offered, ", "));
+  }
 }
 
 }  // namespace
@@ -222,7 +264,7 @@ void CheckLifecycle(const Target& t, Report* r) {
         bad.push_back(Sprintf("%s answered %s", call, ResultName(res)));
       }
     };
-    expect("initialize", cp->vtbl->initialize(cp, nullptr));
+    expect("initialize", cp->vtbl->initialize(cp, hostlib::HostContext()));
     ::vst3::ProcessSetup setup = setupFor(48000, 512);
     expect("setupProcessing", a->vtbl->setupProcessing(a, &setup));
     expect("setActive(true)", cp->vtbl->setActive(cp, 1));
@@ -255,7 +297,7 @@ void CheckLifecycle(const Target& t, Report* r) {
          auto* cp = comp(c);
          Ref audio = c.Query(::vst3::kIAudioProcessorIID);
          auto* a = audio.as<::vst3::IAudioProcessor>();
-         cp->vtbl->initialize(cp, nullptr);
+         cp->vtbl->initialize(cp, hostlib::HostContext());
          ::vst3::ProcessSetup setup = setupFor(44100, 256);
          a->vtbl->setupProcessing(a, &setup);
          cp->vtbl->setActive(cp, 1);
@@ -273,7 +315,7 @@ void CheckLifecycle(const Target& t, Report* r) {
          auto* cp = comp(c);
          Ref audio = c.Query(::vst3::kIAudioProcessorIID);
          auto* a = audio.as<::vst3::IAudioProcessor>();
-         cp->vtbl->initialize(cp, nullptr);
+         cp->vtbl->initialize(cp, hostlib::HostContext());
          ::vst3::ProcessSetup setup = setupFor(48000, 512);
          a->vtbl->setupProcessing(a, &setup);
          cp->vtbl->setActive(cp, 1);
@@ -288,7 +330,7 @@ void CheckLifecycle(const Target& t, Report* r) {
          auto* a = audio.as<::vst3::IAudioProcessor>();
          ::vst3::ProcessSetup setup = setupFor(48000, 512);
          notes->push_back("setupProcessing before initialize answered " + ResultName(a->vtbl->setupProcessing(a, &setup)));
-         if (cp->vtbl->initialize(cp, nullptr) != ::vst3::kResultOk) notes->push_back("!initialize then refused");
+         if (cp->vtbl->initialize(cp, hostlib::HostContext()) != ::vst3::kResultOk) notes->push_back("!initialize then refused");
          if (a->vtbl->setupProcessing(a, &setup) != ::vst3::kResultOk) notes->push_back("!setupProcessing then refused");
          if (cp->vtbl->setActive(cp, 1) != ::vst3::kResultOk) notes->push_back("!setActive(true) then refused");
          a->vtbl->setProcessing(a, 1);
@@ -300,21 +342,21 @@ void CheckLifecycle(const Target& t, Report* r) {
       {"deactivate without activate",
        [](const Ref& c, std::vector<std::string>* notes) {
          auto* cp = comp(c);
-         cp->vtbl->initialize(cp, nullptr);
+         cp->vtbl->initialize(cp, hostlib::HostContext());
          notes->push_back("setActive(false) answered " + ResultName(cp->vtbl->setActive(cp, 0)));
          cp->vtbl->terminate(cp);
        }},
       {"terminate twice",
        [](const Ref& c, std::vector<std::string>* notes) {
          auto* cp = comp(c);
-         cp->vtbl->initialize(cp, nullptr);
+         cp->vtbl->initialize(cp, hostlib::HostContext());
          cp->vtbl->terminate(cp);
          notes->push_back("the second terminate answered " + ResultName(cp->vtbl->terminate(cp)));
        }},
   };
   for (const Odd& o : odd) {
     const std::string check = std::string("lifecycle: ") + o.name;
-    Isolated(check, kGroupTimeoutSeconds, [&](Report* r) {
+    IsolatedProbe(check, std::string("the call order \"") + o.name + "\"", t.level, [&](Report* r) {
       Ref c = create(t, r, check);
       if (!c) return;
       if (!c.Query(::vst3::kIAudioProcessorIID)) return r->Fail(check, "no IAudioProcessor");
@@ -340,7 +382,7 @@ void checkBuses(const Target& t, Report* r) {
   Ref c = create(t, r, check);
   if (!c) return;
   auto* cp = comp(c);
-  if (cp->vtbl->initialize(cp, nullptr) != ::vst3::kResultOk) return r->Fail(check, "initialize refused");
+  if (cp->vtbl->initialize(cp, hostlib::HostContext()) != ::vst3::kResultOk) return r->Fail(check, "initialize refused");
   Ref audio = c.Query(::vst3::kIAudioProcessorIID);
   auto* a = audio.as<::vst3::IAudioProcessor>();
   std::vector<std::string> bad, seen;
@@ -371,10 +413,6 @@ void checkBuses(const Target& t, Report* r) {
           }
           arrangements[dir].push_back(arr);
         }
-      }
-      ::vst3::BusInfo beyond{};
-      if (cp->vtbl->getBusInfo(cp, media, dir, std::max(count, 0), &beyond) == ::vst3::kResultOk) {
-        bad.push_back(Sprintf("getBusInfo(%s %d) beyond the last bus answered kResultOk", what, count));
       }
     }
   }

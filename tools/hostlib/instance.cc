@@ -3,10 +3,13 @@
 #include "base/format.h"
 #include "base/utf16.h"
 #include "hostlib/factory.h"
+#include "hostlib/host_context.h"
+#include "hostlib/memory_stream.h"
 #include "hostlib/ref.h"
 #include "hostlib/result.h"
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/component.h"
+#include "vst3/abi/connection_point.h"
 #include "vst3/abi/edit_controller.h"
 #include "vst3/abi/iids.h"
 
@@ -70,12 +73,59 @@ std::vector<ParameterReport> ControllerParameters(::vst3::IEditController* c) {
   return out;
 }
 
+bool SeparateController::Open(::vst3::IPluginFactory* factory, const Ref& component) {
+  auto* c = component.as<::vst3::IComponent>();
+  ::vst3::Uid cid{};
+  if (c->vtbl->getControllerClassId(c, cid.bytes) != ::vst3::kResultOk) return false;
+  void* obj = nullptr;
+  if (CreateInstance(factory, cid, ::vst3::kIEditControllerIID, &obj)) return false;
+  controller_ = Ref::Adopt(obj);
+  auto* e = controller();
+  if (e->vtbl->initialize(e, HostContext()) != ::vst3::kResultOk) {
+    controller_.reset();
+    return false;
+  }
+  initialized_ = true;
+  // Joined before the state, as hosts do: some controllers learn their
+  // values only from the component's messages.
+  a_ = component.Query(::vst3::kIConnectionPointIID);
+  b_ = controller_.Query(::vst3::kIConnectionPointIID);
+  if (a_ && b_) {
+    auto* pa = a_.as<::vst3::IConnectionPoint>();
+    auto* pb = b_.as<::vst3::IConnectionPoint>();
+    connected_ = pa->vtbl->connect(pa, pb) == ::vst3::kResultOk && pb->vtbl->connect(pb, pa) == ::vst3::kResultOk;
+  }
+  MemoryStream out;
+  if (c->vtbl->getState(c, out.face()) == ::vst3::kResultOk && !out.bytes().empty()) {
+    MemoryStream in(out.bytes());
+    e->vtbl->setComponentState(e, in.face());  // kNotImplemented is common and harmless
+  }
+  return true;
+}
+
+void SeparateController::Close() {
+  if (connected_) {
+    auto* pa = a_.as<::vst3::IConnectionPoint>();
+    auto* pb = b_.as<::vst3::IConnectionPoint>();
+    pa->vtbl->disconnect(pa, pb);
+    pb->vtbl->disconnect(pb, pa);
+    connected_ = false;
+  }
+  a_.reset();
+  b_.reset();
+  if (initialized_) controller()->vtbl->terminate(controller());
+  initialized_ = false;
+  controller_.reset();
+}
+
+SeparateController::~SeparateController() { Close(); }
+
 Error InspectInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, InstanceReport* out) {
   void* obj = nullptr;
   if (Error err = CreateInstance(factory, cid, ::vst3::kIComponentIID, &obj)) return err;
   Ref component = Ref::Adopt(obj);
   auto* c = component.as<::vst3::IComponent>();
-  if (Error err = CheckResult("initialize", c->vtbl->initialize(c, nullptr))) return err;
+  if (Error err = CheckResult("initialize", c->vtbl->initialize(c, HostContext()))) return err;
   Ref audio = component.Query(::vst3::kIAudioProcessorIID);
 
   InstanceReport report;
@@ -111,12 +161,19 @@ Error InspectInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid, I
   } else if (!failure) {
     failure = Error::New("no IAudioProcessor");
   }
-  if (Ref controller = component.Query(::vst3::kIEditControllerIID)) {
-    report.parameters = ControllerParameters(controller.as<::vst3::IEditController>());
-  }
   int32_t eventInputs = 0;
   for (const BusReport& b : report.buses) eventInputs += b.mediaType == ::vst3::kEvent && b.direction == ::vst3::kInput;
-  report.units = InspectUnits(component.get(), eventInputs);
+  if (Ref controller = component.Query(::vst3::kIEditControllerIID)) {
+    report.parameters = ControllerParameters(controller.as<::vst3::IEditController>());
+    report.units = InspectUnits(component.get(), eventInputs);
+  } else if (SeparateController separate; separate.Open(factory, component)) {
+    // Parameters, units and program lists live on the controller class.
+    report.parameters = ControllerParameters(separate.controller());
+    report.units = InspectUnits(separate.object(), eventInputs);
+    separate.Close();
+  } else {
+    report.units = InspectUnits(component.get(), eventInputs);
+  }
   c->vtbl->terminate(c);
   if (failure) return failure;
   *out = std::move(report);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "hostlib/ref.h"
 #include "hostlib/unit_report.h"
 #include "vst3/abi/edit_controller.h"
 #include "vst3/abi/factory.h"
@@ -43,6 +44,27 @@ struct InstanceReport {
   std::vector<BusReport> buses;  // audio inputs, audio outputs, event inputs, event outputs
   std::vector<ParameterReport> parameters;  // in the controller's order; empty without IEditController
   UnitsReport units;
+};
+
+// The separate controller class of an initialized component, as a host
+// sets it up: created, initialized with the host context, connected, and
+// given the component's state. Open answers false when the component names
+// no controller class or it cannot be made.
+class SeparateController {
+ public:
+  SeparateController() = default;
+  ~SeparateController();
+  SeparateController(const SeparateController&) = delete;
+  SeparateController& operator=(const SeparateController&) = delete;
+  bool Open(::vst3::IPluginFactory* factory, const Ref& component);
+  void Close();
+  ::vst3::IEditController* controller() const { return controller_.as<::vst3::IEditController>(); }
+  void* object() const { return controller_.get(); }
+
+ private:
+  Ref controller_, a_, b_;
+  bool initialized_ = false;
+  bool connected_ = false;
 };
 
 // Fails when the class cannot be created, offers no IAudioProcessor, or

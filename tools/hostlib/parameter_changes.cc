@@ -55,8 +55,23 @@ ParameterChanges::ParameterChanges() {
 }
 
 ParamValueQueue& ParameterChanges::AddQueue(uint32_t id) {
-  queues_.push_back(std::make_unique<ParamValueQueue>(id));
-  return *queues_.back();
+  if (used_ == pool_.size()) pool_.push_back(std::make_unique<ParamValueQueue>(id));
+  ParamValueQueue* q = pool_[used_++].get();
+  q->Reuse(id);
+  queues_.push_back(q);
+  return *q;
+}
+
+void ParameterChanges::Reserve(size_t queues, size_t pointsPerQueue) {
+  queues_.reserve(queues);
+  while (pool_.size() < queues) pool_.push_back(std::make_unique<ParamValueQueue>(0));
+  for (auto& q : pool_) q->Reserve(pointsPerQueue);
+}
+
+int64_t ParameterChanges::pointCount() const {
+  int64_t n = 0;
+  for (const ParamValueQueue* q : queues_) n += q != nullptr ? q->pointCount() : 0;
+  return n;
 }
 
 void ParameterChanges::AddNullQueue() { queues_.push_back(nullptr); }

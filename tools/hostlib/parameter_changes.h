@@ -32,6 +32,13 @@ class ParamValueQueue {
   // A point whose getPoint answers kResultFalse (and writes nothing).
   ParamValueQueue& AddFailingPoint();
   void Clear() { points_.clear(); }
+  int32_t pointCount() const { return static_cast<int32_t>(points_.size()); }
+  // Room for `points` points, so a plug-in's addPoint allocates nothing.
+  void Reserve(size_t points) { points_.reserve(points); }
+  void Reuse(uint32_t id) {
+    id_ = id;
+    points_.clear();
+  }
 
  private:
   struct Point {
@@ -68,8 +75,17 @@ class ParameterChanges {
   ParamValueQueue& AddQueue(uint32_t id);
   // An index at which getParameterData answers null.
   void AddNullQueue();
-  void Clear() { queues_.clear(); }
+  // Keeps the queues for reuse: after Reserve, a plug-in filling this list
+  // as its output (addParameterData, addPoint) allocates nothing.
+  void Clear() {
+    queues_.clear();
+    used_ = 0;
+  }
+  void Reserve(size_t queues, size_t pointsPerQueue);
   int32_t count() const { return static_cast<int32_t>(queues_.size()); }
+  // The queue at `index`, null for a null entry.
+  const ParamValueQueue* queue(int32_t index) const { return queues_[static_cast<size_t>(index)]; }
+  int64_t pointCount() const;
 
  private:
   struct Face {
@@ -85,7 +101,9 @@ class ParameterChanges {
   static ::vst3::IParamValueQueue* addParameterData(void* self, const ::vst3::ParamID* id, int32_t* index);
 
   Face face_;
-  std::vector<std::unique_ptr<ParamValueQueue>> queues_;  // null entries answer null
+  std::vector<std::unique_ptr<ParamValueQueue>> pool_;  // owned; the first used_ are in use
+  size_t used_ = 0;
+  std::vector<ParamValueQueue*> queues_;  // in index order; null entries answer null
 };
 
 }  // namespace corvex::hostlib

@@ -1,8 +1,12 @@
 #include "hostlib/session.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/format.h"
 #include "base/utf16.h"
 #include "hostlib/factory.h"
+#include "hostlib/host_context.h"
 #include "hostlib/memory_stream.h"
 #include "hostlib/result.h"
 #include "vst3/abi/connection_point.h"
@@ -22,7 +26,7 @@ Error Session::open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid) {
   if (Error err = CreateInstance(factory, cid, ::vst3::kIComponentIID, &obj)) return err;
   component_ = Ref::Adopt(obj);
   auto* c = component();
-  if (Error err = CheckResult("initialize", c->vtbl->initialize(c, nullptr))) return err;
+  if (Error err = CheckResult("initialize", c->vtbl->initialize(c, HostContext()))) return err;
   initialized_ = true;
   audio_ = component_.Query(::vst3::kIAudioProcessorIID);
   if (!audio_) return Error::New("the class offers no IAudioProcessor");
@@ -37,11 +41,11 @@ Error Session::open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid) {
         controller_ = Ref::Adopt(ctl);
         separateController_ = true;
         auto* e = controller();
-        if (Error err = CheckResult("controller initialize", e->vtbl->initialize(e, nullptr))) return err;
+        if (Error err = CheckResult("controller initialize", e->vtbl->initialize(e, HostContext()))) return err;
         controllerInitialized_ = true;
         connect(true);
         std::vector<uint8_t> blob;
-        if (!GetState(&blob)) {
+        if (!GetState(&blob) && !blob.empty()) {  // an empty state carries nothing to tell
           MemoryStream stream(blob);
           e->vtbl->setComponentState(e, stream.face());
         }
@@ -49,6 +53,11 @@ Error Session::open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid) {
     }
   }
   if (controller_) parameters_ = ControllerParameters(controller());
+  outChanges_ = std::make_unique<ParameterChanges>();
+  outChanges_->Reserve(parameters_.size() + 16, 256);
+  outputIds_.reserve(parameters_.size() + 16);
+  inEvents_ = std::make_unique<EventList>();
+  outEvents_ = std::make_unique<EventList>();
 
   for (int dir : {::vst3::kInput, ::vst3::kOutput}) {
     const int32_t count = c->vtbl->getBusCount(c, ::vst3::kAudio, dir);
@@ -99,9 +108,11 @@ Error Session::SetState(const std::vector<uint8_t>& blob) {
   if (Error err = CheckResult("setState", component()->vtbl->setState(component(), stream.face()))) return err;
   if (separateController_) {
     stream.rewind();
-    if (Error err = CheckResult("setComponentState",
-                                controller()->vtbl->setComponentState(controller(), stream.face()))) {
-      return err;
+    // Many controllers answer kNotImplemented and take their values from the
+    // component's messages instead; hosts carry on.
+    const ::vst3::tresult r = controller()->vtbl->setComponentState(controller(), stream.face());
+    if (r != ::vst3::kNotImplemented) {
+      if (Error err = CheckResult("setComponentState", r)) return err;
     }
   }
   return Error();
@@ -135,6 +146,13 @@ Error Session::Start(double sampleRate, int32_t maxBlockSize) {
   }
   if (Error err = CheckResult("setActive(true)", c->vtbl->setActive(c, 1))) return err;
   active_ = true;
+  transport_ = {};
+  transport_.state = ::vst3::kPlaying | ::vst3::kTempoValid | ::vst3::kTimeSigValid | ::vst3::kProjectTimeMusicValid |
+                     ::vst3::kBarPositionValid | ::vst3::kContTimeValid;
+  transport_.sampleRate = sampleRate;
+  transport_.tempo = 120;
+  transport_.timeSigNumerator = 4;
+  transport_.timeSigDenominator = 4;
   // kNotImplemented is an accepted answer to setProcessing.
   const ::vst3::tresult r = a->vtbl->setProcessing(a, 1);
   if (r != ::vst3::kNotImplemented) {
@@ -144,7 +162,55 @@ Error Session::Start(double sampleRate, int32_t maxBlockSize) {
   return Error();
 }
 
-Error Session::Process(::vst3::ProcessData* data) { return CheckResult("process", audio()->vtbl->process(audio(), data)); }
+Error Session::Process(::vst3::ProcessData* data) { return CheckResult("process", ProcessCall(data)); }
+
+::vst3::tresult Session::ProcessCall(::vst3::ProcessData* data) {
+  const bool ownChanges = data->outputParameterChanges == nullptr;
+  const bool ownIn = data->inputEvents == nullptr;
+  const bool ownOut = data->outputEvents == nullptr;
+  const bool ownTransport = data->processContext == nullptr;
+  if (ownChanges) {
+    outChanges_->Clear();
+    data->outputParameterChanges = outChanges_->face();
+  }
+  if (ownIn) {
+    inEvents_->Clear();
+    data->inputEvents = inEvents_->face();
+  }
+  if (ownOut) {
+    outEvents_->Clear();
+    data->outputEvents = outEvents_->face();
+  }
+  if (ownTransport) data->processContext = &transport_;
+  const ::vst3::tresult r = audio()->vtbl->process(audio(), data);
+  if (ownChanges) {
+    outputPoints_ += outChanges_->pointCount();
+    for (int32_t i = 0; i < outChanges_->count(); ++i) {
+      const ParamValueQueue* q = outChanges_->queue(i);
+      if (q != nullptr && outputIds_.size() < outputIds_.capacity() &&
+          std::find(outputIds_.begin(), outputIds_.end(), q->id()) == outputIds_.end()) {
+        outputIds_.push_back(q->id());
+      }
+    }
+    data->outputParameterChanges = nullptr;
+  }
+  if (ownOut) {
+    outputEventCount_ += static_cast<int64_t>(outEvents_->events().size());
+    data->outputEvents = nullptr;
+  }
+  if (ownIn) data->inputEvents = nullptr;
+  if (ownTransport) {
+    data->processContext = nullptr;
+    // The transport moves on by the samples played.
+    const int64_t n = data->numSamples > 0 ? data->numSamples : 0;
+    transport_.projectTimeSamples += n;
+    transport_.continousTimeSamples += n;
+    transport_.projectTimeMusic =
+        static_cast<double>(transport_.projectTimeSamples) / transport_.sampleRate * transport_.tempo / 60.0;
+    transport_.barPositionMusic = std::floor(transport_.projectTimeMusic / 4.0) * 4.0;
+  }
+  return r;
+}
 
 Error Session::Stop() {
   Error err;

@@ -13,8 +13,15 @@
 // The controller is the component's own IEditController face or, for a
 // plug-in with a separate controller class, an instance of that class,
 // joined to the component through IConnectionPoint and kept in step with
-// setComponentState. Every refused call becomes an error
-// naming the call and its result ("setActive(true): kResultFalse").
+// setComponentState (kNotImplemented from setComponentState is accepted, as
+// hosts do). Every other refused call becomes an error naming the call and
+// its result ("setActive(true): kResultFalse"). Both are initialized with
+// the host context (HostContext()).
+//
+// Process and ProcessCall do a host's duties for what the caller left null:
+// an empty input event list, an output event list, an output parameter
+// changes list and a playing transport (120 BPM, 4/4, advancing with every
+// call). None of them allocates during the call.
 // Main thread, except Process (the audio thread; one call at a time).
 #pragma once
 
@@ -24,7 +31,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "hostlib/event_list.h"
 #include "hostlib/instance.h"
+#include "hostlib/parameter_changes.h"
 #include "hostlib/ref.h"
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/component.h"
@@ -61,7 +70,15 @@ class Session {
   void UseProcessMode(int32_t mode) { processMode_ = mode; }
   Error Start(double sampleRate, int32_t maxBlockSize);
   Error Process(::vst3::ProcessData* data);
+  ::vst3::tresult ProcessCall(::vst3::ProcessData* data);
   Error Stop();
+
+  // What the plug-in sent back over all process calls so far: points in
+  // output parameter changes, and output events.
+  int64_t outputParameterPoints() const { return outputPoints_; }
+  int64_t outputEvents() const { return outputEventCount_; }
+  // The parameter IDs that received output points (in first-seen order).
+  const std::vector<uint32_t>& outputParameterIds() const { return outputIds_; }
 
   // Controller helpers; each fails without a controller.
   // getParamValueByString of `text` into *normalized.
@@ -87,6 +104,12 @@ class Session {
   int32_t processMode_ = ::vst3::kOffline;
   std::vector<int32_t> channels_[2];
   std::vector<ParameterReport> parameters_;
+  // The host's lists for process calls that bring none.
+  std::unique_ptr<ParameterChanges> outChanges_;
+  std::unique_ptr<EventList> inEvents_, outEvents_;
+  ::vst3::ProcessContext transport_{};
+  int64_t outputPoints_ = 0, outputEventCount_ = 0;
+  std::vector<uint32_t> outputIds_;
 };
 
 }  // namespace corvex::hostlib

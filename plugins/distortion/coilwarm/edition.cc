@@ -9,7 +9,7 @@ corvex::plugin::Info edition::GetInfo() {
   corvex::plugin::Info info;
   info.ID = std::string(kIdentifierPrefix) + ".coilwarm." + spec.id;
   info.Name = spec.name;
-  info.Version = "1.0.0";
+  info.Version = COILWARM_VERSION;  // project(VERSION) in the top CMakeLists.txt
   info.Vendor = "Quillmere";
   info.Category = "Fx|Distortion";
   return info;

@@ -81,6 +81,9 @@ corvex::Error processor::Initialize(double sampleRate, int32_t /*maxBlockSize: n
       !(static_cast<float>(sampleRate) > 0.0f)) {
     return corvex::Errorf("Coilwarm: invalid sample rate %g", sampleRate);
   }
+  // Frees what an earlier replacement left to a process call, even when
+  // this call refuses.
+  engine_.Collect();
   auto [engine, err] = newTransformer(toSingle(sampleRate), spec_);
   if (err) return err;
   engine_.Publish(std::move(engine));
@@ -122,6 +125,7 @@ void processor::ProcessAudio(corvex::process::Context& context) {
   size_t n = static_cast<size_t>(std::max<int64_t>(context.NumSamples(), 0));
   n = std::min({n, in[0].size(), in[1].size(), out[0].size(), out[1].size()});
   engine->process(in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
+  engine->recoverNonFinite();
   engine->settleQuietState();
 }
 

@@ -41,12 +41,8 @@ class processor final : public corvex::plugin::Processor,
   // Checks the rate and sets up a new engine; on error the current one stays.
   corvex::Error Initialize(double sampleRate, int32_t maxBlockSize) override;
   void ProcessAudio(corvex::process::Context& context) override;  // [audio thread]
-  // Changes nothing audible; frees engines that Initialize replaced while a
-  // process call still held them.
-  corvex::Error SetActive(bool) override {
-    engine_.Collect();
-    return corvex::Error();
-  }
+  // Does nothing: nothing is allocated or freed here.
+  corvex::Error SetActive(bool) override { return corvex::Error(); }
 
   // Custom state: format version 1, then the damping-edited flag. [main thread]
   corvex::Error SaveCustomState(corvex::plugin::ByteWriter& writer) override;
@@ -68,6 +64,11 @@ class processor final : public corvex::plugin::Processor,
   std::optional<double> engineRate() const;
   // Replaced engines not yet freed (tests).
   size_t retiredEngines() const { return engine_.PendingRetired(); }
+  // The current engine, or null; to be read only while no process call runs
+  // (tests).
+  const transformer* currentEngine() const {
+    return corvex::process::Published<transformer>::Reader(engine_).get();
+  }
 
  private:
   std::string formatDamping(double x) const;
@@ -80,7 +81,8 @@ class processor final : public corvex::plugin::Processor,
   specification spec_;
   std::atomic<bool> dampEdited_{false};
   // Built by Initialize, run by ProcessAudio; a replaced engine is freed on
-  // the main thread once no process call holds it.
+  // the main thread by a later Initialize (or the processor's destruction)
+  // once no process call holds it.
   corvex::process::Published<transformer> engine_;
   // The last inputs and result of each frequency curve, so that a chunk
   // whose parameter did not move skips the curve's logarithm and

@@ -21,6 +21,10 @@
 // two lanes of SSE2 doubles; every SSE2 operation is the same IEEE
 // operation) and `processScheduled` (two lanes, each stage of the chain one
 // frame behind the stage before it, so that the processor overlaps frames).
+// The one exception is the payload of a NaN: where two NaN operands meet,
+// the operand order the compiler chose decides which payload comes out, so
+// the paths (and so the block length) may give different NaN bits. Every
+// NaN is still a NaN, and recoverNonFinite ends it after its block.
 //
 // An engine belongs to the audio thread once published: configure and the
 // block paths mutate it without locks. Nothing here allocates after
@@ -125,7 +129,7 @@ class transformer {
   void configure(bool assigned, double dc, double damping);
 
   // n frames of stereo input to stereo output; in place (out == in) is
-  // allowed. Each path gives the same bits.
+  // allowed. Each path gives the same bits (a NaN's payload aside).
   void processScalar(const float* inL, const float* inR, float* outL, float* outR, size_t n);
   // These two fall back to processScalar where the target has no SSE2.
   void processTwoLane(const float* inL, const float* inR, float* outL, float* outR, size_t n);
@@ -146,6 +150,12 @@ class transformer {
   // exact zeros, so that a long silence does not run on subnormal numbers
   // (transformer_quiet.cc says why this is exact). Returns whether it did.
   bool settleQuietState();
+
+  // After a block: if any memory is NaN or infinite, returns every memory
+  // to a newly built engine's zeros (coefficients stay), so that one bad
+  // sample does not silence the engine for good (transformer_recovery.cc).
+  // Returns whether it did.
+  bool recoverNonFinite();
 
   // Times configure recomputed coefficients (tests).
   int reconfigurations() const { return reconfigurations_; }

@@ -5,8 +5,9 @@
 // scalar chain's operation on both lanes at once: SSE2's add, subtract,
 // multiply and conversions are the same correctly rounded IEEE operations,
 // and the only reorderings are of the operands of a single product or sum,
-// which commute exactly. Each block copies a memory from the channels on
-// construction and writes it back with store().
+// which commute exactly (the payload of a NaN aside: with two NaN operands
+// the order picks the payload, see transformer.h). Each block copies a
+// memory from the channels on construction and writes it back with store().
 #pragma once
 
 #if defined(__SSE2__)

@@ -50,16 +50,18 @@ vst3::tresult queryView(ViewObject* o, const uint8_t* iid, void** out) {
 
 uint32_t addRefView(ViewObject* o) { return o->refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
 
-// The last release destroys the bridge side (removing the editor if still
-// attached), then lets go of the frame and the component.
+void finishView(ViewObject* o) {
+  hostRelease(o->frame);
+  hostRelease(o->controller);
+  delete o;
+}
+
+// The last release hands the object to its bridge, which removes the editor
+// if still attached and then finishes the object: at once, or when the view
+// call the host released it from returns.
 uint32_t releaseView(ViewObject* o) {
   uint32_t count = o->refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (count == 0) {
-    BridgePlugViewDestroy(o->handle);
-    hostRelease(o->frame);
-    hostRelease(o->controller);
-    delete o;
-  }
+  if (count == 0 && BridgePlugViewDestroy(o->handle) == 0) finishView(o);
   return count;
 }
 
@@ -151,6 +153,10 @@ int32_t requestPlugViewResize(void* self, vst3::ViewRect* rect) {
   hostRelease(frame);
   releaseView(o);
   return result;
+}
+
+void finishPlugView(void* self) {
+  if (self != nullptr) finishView(view(self));
 }
 
 void* plugViewFrame(void* self) { return view(self)->frame; }

@@ -21,6 +21,10 @@ void* createPlugView(void* controller, uint64_t componentHandle);
 // the call; kResultFalse without a frame. [UI thread]
 int32_t requestPlugViewResize(void* view, ::vst3::ViewRect* rect);
 
+// Lets go of the frame and the component and frees the view object; after
+// the host's last release, once its bridge is done with it. [any thread]
+void finishPlugView(void* view);
+
 // The host frame the view holds, or null. [UI thread]
 void* plugViewFrame(void* view);
 

@@ -96,6 +96,17 @@ void callout(void* /*timer*/, void* info) {
   cf.poolPop(pool);
 }
 
+// Drops the timer's callback. Its captures are destroyed after unlocking:
+// their destructors may stop other timers.
+void forget(uintptr_t id) {
+  std::shared_ptr<const Callback> gone;
+  std::lock_guard lock(mu);
+  auto it = ticks.find(id);
+  if (it == ticks.end()) return;
+  gone = std::move(it->second);
+  ticks.erase(it);
+}
+
 Error resolveAll(Loader& loader) {
   void* coreFoundation = nullptr;
   void* objc = nullptr;
@@ -166,8 +177,7 @@ Started Start(std::chrono::nanoseconds interval, Callback callback) {
   CFRunLoopTimerContext context{0, reinterpret_cast<void*>(id), nullptr, nullptr, nullptr};
   void* timer = cf.cfTimerCreate(nullptr, cf.cfAbsoluteTime() + seconds, seconds, 0, 0, callout, &context);
   if (timer == nullptr) {
-    std::lock_guard lock(mu);
-    ticks.erase(id);
+    forget(id);
     return {Stop(), Error::New("uitimer: CFRunLoopTimerCreate failed")};
   }
   cf.cfRunLoopAddTimer(cf.cfRunLoopGetMain(), timer, commonModes);
@@ -175,10 +185,7 @@ Started Start(std::chrono::nanoseconds interval, Callback callback) {
   auto stopped = std::make_shared<std::atomic<bool>>(false);
   Stop stop = [id, timer, stopped] {
     if (stopped->exchange(true)) return;
-    {
-      std::lock_guard lock(mu);
-      ticks.erase(id);
-    }
+    forget(id);
     cf.cfTimerInvalidate(timer);
     cf.cfRelease(timer);
   };

@@ -396,6 +396,12 @@ struct Engine {
   }
 };
 
+FirstOrderCoefficients firstOrderCoefficients(bool highPass, double rate, double f) {
+  model::FirstOrder s;
+  s.configure(highPass, rate, f);
+  return {s.gain, s.pole};
+}
+
 double dcDefaultNormalized() { return normalizeLogarithmic(12.0, 1.0, 100.0, 100.0); }
 
 double dampingDefaultNormalized(int edition) {

@@ -13,6 +13,14 @@ namespace coilwarm_reference {
 double dcDefaultNormalized();
 double dampingDefaultNormalized(int edition);  // editions 2..4; 0 for the others
 
+// A first-order section's coefficients for f Hz at `rate` Hz, as the model
+// computes them (gain first, pole second).
+struct FirstOrderCoefficients {
+  double gain;
+  double pole;
+};
+FirstOrderCoefficients firstOrderCoefficients(bool highPass, double rate, double f);
+
 struct Engine;
 
 class Reference {

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs the .deb in a clean Debian 12 root and uses it there, then removes
+# it and checks that nothing of it is left:
+#   dpkg -i (its Depends must be met by the root: the tool's libraries),
+#   corvex --version, corvex info /usr/lib/vst3/Coilwarm.vst3, a render of a
+#   test signal through every edition, dpkg --purge, and the root's files
+#   before and after compared.
+# The root (minbase with the tool's run-time libraries, no compiler, nothing
+# of ours) is cached outside the clone by scripts/debian-root.sh, and each
+# run works on a fresh copy of it.
+#
+#   scripts/package-check.sh coilwarm_VERSION_amd64.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [[ $# -ne 1 || ! -f "$1" ]]; then
+  echo "usage: $0 PACKAGE.deb" >&2
+  exit 2
+fi
+deb=$1
+cached=$(bash scripts/debian-root.sh bookworm libsndfile1,libcairo2,libfontconfig1)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root="$work/root"
+cp -a "$cached" "$root"
+
+# Every path of the root but the package database, logs and scratch space.
+files() {
+  (cd "$root" && find . -xdev \( -path ./var/lib/dpkg -o -path ./var/log -o -path ./tmp \
+    -o -path ./var/cache/debconf \) -prune -o -print | LC_ALL=C sort)
+}
+files >"$work/before"
+
+fail() {
+  echo "package-check: FAIL: $*" >&2
+  exit 1
+}
+in_root() { chroot "$root" "$@"; }
+
+cp "$deb" "$root/tmp/coilwarm.deb"
+in_root dpkg -i /tmp/coilwarm.deb >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
+in_root corvex --version || fail "corvex --version"
+in_root corvex info /usr/lib/vst3/Coilwarm.vst3 >"$work/info.txt" || fail "corvex info"
+editions=$(grep -c '^Class [0-9]* "Coilwarm' "$work/info.txt" || true)
+[[ "$editions" -eq 5 ]] || fail "corvex info shows $editions Coilwarm editions (expected 5)"
+in_root corvex signal /tmp/in.wav --seconds 0.5 >/dev/null || fail "corvex signal"
+for i in 0 1 2 3 4; do
+  in_root corvex render /usr/lib/vst3/Coilwarm.vst3 /tmp/in.wav /tmp/out.wav --class "$i" --quiet ||
+    fail "corvex render --class $i"
+  [[ -s "$root/tmp/out.wav" ]] || fail "corvex render --class $i wrote nothing"
+  rm -f "$root/tmp/out.wav"
+done
+echo "package-check: installed in a clean Debian 12 root: corvex info shows 5 editions, each renders"
+
+in_root dpkg --purge coilwarm >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg --purge"; }
+files >"$work/after"
+if ! diff "$work/before" "$work/after" >"$work/left"; then
+  sed 's/^/  /' "$work/left" >&2
+  fail "the root differs after dpkg --purge"
+fi
+echo "package-check: removed: nothing of it left"

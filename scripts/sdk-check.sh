@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The framework as a package: installs a build's sdk component into a
+# temporary prefix, builds examples/gain (copied out of this tree) against it
+# from a clean folder, and runs corvex validate and corvex render on the
+# bundle it makes.
+#
+#   scripts/sdk-check.sh BUILD [CMAKE_ARG ...]
+# CMAKE_ARG go to the example's configure (the release build passes its
+# CORVEX_GLIBC_SYSROOT, so the example links as Coilwarm does).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [[ $# -lt 1 ]]; then
+  echo "usage: $0 BUILD [CMAKE_ARG ...]" >&2
+  exit 2
+fi
+build=$1
+shift
+corvex="$build/tools/corvex/corvex"
+[[ -x "$corvex" ]] || { echo "sdk-check: $corvex not found" >&2; exit 2; }
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "sdk-check: FAIL: $*" >&2
+  exit 1
+}
+
+cmake --install "$build" --prefix "$work/prefix" --component sdk >"$work/install.log" || {
+  cat "$work/install.log" >&2
+  fail "cmake --install --component sdk"
+}
+cp -r examples/gain "$work/gain"
+if ! cmake -S "$work/gain" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" \
+    -DCMAKE_BUILD_TYPE="${type:-Release}" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    "$@" >"$work/configure.log" 2>&1; then
+  cat "$work/configure.log" >&2
+  fail "configure the example against the installed package"
+fi
+if ! cmake --build "$work/build" -j"${CORVEX_JOBS:-2}" >"$work/build.log" 2>&1; then
+  cat "$work/build.log" >&2
+  fail "build the example"
+fi
+bundle="$work/build/Gain.vst3"
+[[ -s "$bundle/Contents/Resources/moduleinfo.json" ]] || fail "no moduleinfo.json in Gain.vst3"
+exports=$(nm -D --defined-only "$bundle/Contents/x86_64-linux/Gain.so" | awk '{print $3}' | LC_ALL=C sort | tr '\n' ' ')
+[[ "$exports" == "GetPluginFactory ModuleEntry ModuleExit " ]] || fail "Gain.so exports: $exports"
+echo "sdk-check: examples/gain built against the installed package"
+
+"$corvex" validate "$bundle" --level standard >"$work/validate.log" 2>&1 || {
+  cat "$work/validate.log" >&2
+  fail "corvex validate Gain.vst3"
+}
+tail -1 "$work/validate.log"
+"$corvex" signal "$work/in.wav" --seconds 1 >/dev/null
+"$corvex" render "$bundle" "$work/in.wav" "$work/out.wav" --set Gain=-6 --quiet || fail "corvex render Gain.vst3"
+[[ -s "$work/out.wav" ]] || fail "corvex render wrote nothing"
+echo "sdk-check: corvex validate and corvex render pass on Gain.vst3"
+# Linked against an older glibc as Coilwarm is: the same check as Coilwarm's.
+if [[ "$*" == *CORVEX_GLIBC_SYSROOT=?* ]]; then
+  bash scripts/old-glibc-check.sh "$bundle"
+fi

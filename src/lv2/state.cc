@@ -1,0 +1,70 @@
+// Instance: the state extension. The blob is the VST 3 face's, made and read
+// by the same state manager, in one atom:Chunk property under the plug-in's
+// URI. [any thread but instantiation; may overlap run, which sees each value
+// change atomically, as with a VST 3 setState during processing]
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include <lv2/atom/atom.h>
+
+#include "framework/state/buffer.h"
+#include "lv2/instance.h"
+
+namespace corvex::lv2 {
+
+state::Manager Instance::stateManager() const {
+  state::Manager manager = state::NewManager(registry_);
+  if (auto* stateful = plugin::capability<plugin::StatefulProcessor>(processor_.get())) {
+    manager.SetCustomLoadFunc([stateful](plugin::ByteReader& r) { return stateful->LoadCustomState(r); });
+    manager.SetCustomSaveFunc([stateful](plugin::ByteWriter& w) { return stateful->SaveCustomState(w); });
+  }
+  return manager;
+}
+
+// From the map given at instantiation, else one passed with this call.
+LV2_URID Instance::mapURI(const LV2_Feature* const* features, const char* uri) const {
+  LV2_URID_Map* map = map_;
+  for (const LV2_Feature* const* f = features; map == nullptr && f != nullptr && *f != nullptr; ++f) {
+    if (std::strcmp((*f)->URI, LV2_URID__map) == 0) map = static_cast<LV2_URID_Map*>((*f)->data);
+  }
+  return map == nullptr ? 0 : map->map(map->handle, uri);
+}
+
+LV2_State_Status Instance::save(LV2_State_Store_Function store, LV2_State_Handle handle,
+                                const LV2_Feature* const* features) {
+  const LV2_URID key = mapURI(features, (uri_ + "#state").c_str());
+  const LV2_URID chunk = mapURI(features, LV2_ATOM__Chunk);
+  if (key == 0 || chunk == 0 || store == nullptr) return LV2_STATE_ERR_NO_FEATURE;
+  state::BufferWriter writer;
+  if (Error err = stateManager().Save(writer)) {
+    std::fprintf(stderr, "corvex: %s: save state: %s\n", uri_.c_str(), err.Message().c_str());
+    return LV2_STATE_ERR_UNKNOWN;
+  }
+  const std::vector<uint8_t>& bytes = writer.bytes();
+  return store(handle, key, bytes.data(), bytes.size(), chunk, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status Instance::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                                   const LV2_Feature* const* features) {
+  const LV2_URID key = mapURI(features, (uri_ + "#state").c_str());
+  const LV2_URID chunk = mapURI(features, LV2_ATOM__Chunk);
+  if (key == 0 || chunk == 0 || retrieve == nullptr) return LV2_STATE_ERR_NO_FEATURE;
+  size_t size = 0;
+  uint32_t type = 0, flags = 0;
+  const void* value = retrieve(handle, key, &size, &type, &flags);
+  if (value == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
+  if (type != chunk) return LV2_STATE_ERR_BAD_TYPE;
+  state::BufferReader reader(std::span<const uint8_t>(static_cast<const uint8_t*>(value), size));
+  const Error err = stateManager().Load(reader);
+  // ErrNoCustomLoader: the values were applied, only the custom section was not.
+  if (!err || Is(err, state::ErrNoCustomLoader)) resync_.store(true);
+  latency_.store(processor_->GetLatencySamples());
+  if (err) {
+    std::fprintf(stderr, "corvex: %s: restore state: %s\n", uri_.c_str(), err.Message().c_str());
+    return LV2_STATE_ERR_UNKNOWN;
+  }
+  return LV2_STATE_SUCCESS;
+}
+
+}  // namespace corvex::lv2

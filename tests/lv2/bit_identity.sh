@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The LV2 face against the VST 3 face, sample for sample: lv2apply renders a
+# test signal through each Coilwarm edition of the LV2 bundle, corvex render
+# through the same edition of the VST 3 bundle with the same values, at
+# 44.1 and 96 kHz, with the defaults and with a non-default DC filter (and
+# damping, where an edition has it). lv2bench then runs each edition.
+#
+# The port values are binary fractions (37.5 Hz, 13.25 kHz): lv2apply reads
+# them into a float exactly, corvex render parses them into the same double,
+# so both faces normalize the very same plain value through the parameter's
+# own curve.
+#   bit_identity.sh CORVEX VST3-BUNDLE LV2-DIR WORK-DIR
+set -euo pipefail
+corvex=$1 vst3=$2 lv2dir=$3 work=$4
+export LV2_PATH="$lv2dir:/usr/lib/lv2"
+base=https://www.quillmere.example/lv2/coilwarm/
+slugs=(oct-2011-x86 oct-2011-x64 retained-x86 retained-x64 isolating)
+mkdir -p "$work"
+failed=0 passed=0
+
+check() {  # name lv2-out vst3-out
+  if cmp -s "$2" "$3"; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL $1: the LV2 and VST 3 renders differ"
+    cmp "$2" "$3" | head -1 || true
+    failed=$((failed + 1))
+  fi
+}
+
+for rate in 44100 96000; do
+  in="$work/signal-$rate.wav"
+  "$corvex" signal "$in" --seconds 0.25 --rate "$rate" --level -3
+  for i in "${!slugs[@]}"; do
+    slug=${slugs[$i]}
+    lv2apply -i "$in" -o "$work/$slug-$rate-default.lv2.wav" "$base$slug" >/dev/null
+    "$corvex" render "$vst3" "$in" "$work/$slug-$rate-default.vst3.wav" --class "$i" --tail 0 --quiet
+    check "$slug $rate Hz default" "$work/$slug-$rate-default.lv2.wav" "$work/$slug-$rate-default.vst3.wav"
+
+    lv2_args=(-c dc_filter_freq 37.5)
+    vst3_args=(--set "DC Filter Freq.=37.5")
+    if [ "$i" -ge 2 ]; then
+      lv2_args+=(-c damping_freq 13.25)
+      vst3_args+=(--set "Damping=13.25")
+    fi
+    lv2apply "${lv2_args[@]}" -i "$in" -o "$work/$slug-$rate-set.lv2.wav" "$base$slug" >/dev/null
+    "$corvex" render "$vst3" "$in" "$work/$slug-$rate-set.vst3.wav" --class "$i" --tail 0 --quiet "${vst3_args[@]}"
+    check "$slug $rate Hz set" "$work/$slug-$rate-set.lv2.wav" "$work/$slug-$rate-set.vst3.wav"
+    # The values must reach the audio, or the comparison proves nothing.
+    if cmp -s "$work/$slug-$rate-default.lv2.wav" "$work/$slug-$rate-set.lv2.wav"; then
+      echo "FAIL $slug $rate Hz: the set values changed nothing"
+      failed=$((failed + 1))
+    fi
+  done
+done
+
+for slug in "${slugs[@]}"; do
+  if ! lv2bench -n 8192 -b 512 "$base$slug" >"$work/bench-$slug.txt" 2>&1; then
+    echo "FAIL lv2bench $slug"; cat "$work/bench-$slug.txt"; failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
