@@ -20,6 +20,8 @@
 //   "Foreign Late Automation"    applies a block's automation in the next block
 //   "Foreign Slight Block Size"  odd-sized blocks 0.2 % louder
 //   "Foreign No Reset"           a feedback path that setActive does not clear
+//   "Foreign Latency"            no fault: delays by 1 ms and reports it, known
+//                                only after setupProcessing (44 samples before)
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +47,7 @@ namespace foreign {
 
 using namespace ::vst3;
 
-enum Fault { kNone, kAllocates, kAllocatesOnce, kLateAutomation, kSlightBlockSize, kNoReset };
+enum Fault { kNone, kAllocates, kAllocatesOnce, kLateAutomation, kSlightBlockSize, kNoReset, kLatency };
 
 struct ClassDef {
   const char* name;
@@ -56,7 +58,8 @@ constexpr ClassDef kClasses[] = {{"Foreign Gain", kNone},
                                  {"Foreign Allocates Once", kAllocatesOnce},
                                  {"Foreign Late Automation", kLateAutomation},
                                  {"Foreign Slight Block Size", kSlightBlockSize},
-                                 {"Foreign No Reset", kNoReset}};
+                                 {"Foreign No Reset", kNoReset},
+                                 {"Foreign Latency", kLatency}};
 constexpr int kPairs = sizeof kClasses / sizeof kClasses[0];
 
 // Class IDs: component 2k, controller 2k + 1.
@@ -114,8 +117,10 @@ struct Component {
   void* peer = nullptr;  // the controller's IConnectionPoint
   float gain = 0.5f;
   float pendingGain = -1;  // kLateAutomation: the value for the next block
-  double rate = 48000;
+  double rate = 44100;  // until setupProcessing
   double feedback = 0;  // kNoReset
+  float delay[2][256] = {};  // kLatency: a ring per channel
+  int delayAt = 0;
   int64_t calls = 0;
 
   static Component* of(void* self) { return static_cast<Face*>(self)->owner; }
@@ -178,6 +183,10 @@ tresult cActivateBus(void*, MediaType, BusDirection, int32_t, TBool) { return kR
 tresult cSetActive(void* self, TBool on) {
   Component* c = Component::of(self);
   if (on && c->fault != kNoReset) c->feedback = 0;
+  if (on) {
+    std::memset(c->delay, 0, sizeof c->delay);
+    c->delayAt = 0;
+  }
   c->pendingGain = -1;
   return kResultOk;
 }
@@ -212,7 +221,8 @@ tresult aGetArrangement(void*, BusDirection, int32_t index, SpeakerArrangement* 
   return kResultOk;
 }
 tresult aCanSample(void*, int32_t size) { return size == kSample32 ? kResultOk : kResultFalse; }
-uint32_t aLatency(void*) { return 0; }
+uint32_t latencyOf(const Component* c) { return c->fault == kLatency ? static_cast<uint32_t>(c->rate / 1000) : 0; }
+uint32_t aLatency(void* self) { return latencyOf(Component::of(self)); }
 tresult aSetup(void* self, ProcessSetup* setup) {
   if (setup == nullptr) return kInvalidArgument;
   Component::of(self)->rate = setup->sampleRate;
@@ -273,11 +283,18 @@ tresult aProcess(void* self, ProcessData* d) {
         c->feedback = in[0][i] * static_cast<double>(c->gain) + echo;
         if (c->feedback < 1e-20 && c->feedback > -1e-20) c->feedback = 0;
       }
+      const uint32_t latency = latencyOf(c);
       for (int ch = 0; ch < 2; ++ch) {
-        const double y = in[ch][i] * static_cast<double>(c->gain) * wobble + echo;
+        double y = in[ch][i] * static_cast<double>(c->gain) * wobble + echo;
+        if (latency > 0) {
+          // A ring of 256: the sample written `latency` calls ago comes out.
+          c->delay[ch][c->delayAt] = static_cast<float>(y);
+          y = c->delay[ch][(c->delayAt + 256 - latency) % 256];
+        }
         out[ch][i] = static_cast<float>(y);
         peak = std::max(peak, y < 0 ? -y : y);
       }
+      c->delayAt = (c->delayAt + 1) % 256;
     }
   }
   // The meter, sent back as hosts expect.

@@ -141,6 +141,8 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       {"Foreign Slight Block Size", {"block sizes at "}, always, false},
       // Reactivation that keeps old state: heard once, a WARN.
       {"Foreign No Reset", {}, {"determinism"}, false},
+      // A latency known only after setupProcessing, compensated everywhere.
+      {"Foreign Latency", {}, always, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
@@ -161,9 +163,12 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
     }
     // The crash one past the last class is reported for the module, named by its input.
     EXPECT_NE(r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the plug-in crashed the "
-                         "process: signal 11 (Segmentation fault) during getClassInfo(12), one past the last class\""),
+                         "process: signal 11 (Segmentation fault) during getClassInfo(14), one past the last class\""),
               std::string::npos)
         << r.out;
+    // The exception out of getParameterInfo is named, and the group after it ran.
+    EXPECT_NE(r.out.find("during getParameterInfo one past the last parameter"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the plug-in threw an exception: parameter index"), std::string::npos) << r.out;
     if (std::string(c.cls) == "Foreign Allocating Gain") {
       // The culprit is the plug-in's own frame, not the C++ runtime's operator new.
       EXPECT_NE(r.out.find("in Foreign.so (foreign::scratchFor(int))"), std::string::npos) << r.out;
