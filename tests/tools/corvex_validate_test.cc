@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +31,26 @@ std::vector<std::string> checksWith(const std::string& json, const std::string& 
     if (json.compare(end, marked.size(), marked) == 0) checks.push_back(json.substr(at, end - at));
   }
   return checks;
+}
+
+// The text of "KEY": "..." in `object` (escapes kept), empty when absent.
+std::string stringField(const std::string& object, const std::string& key) {
+  const std::string open = "\"" + key + "\": \"";
+  size_t at = object.find(open);
+  if (at == std::string::npos) return "";
+  at += open.size();
+  size_t end = at;
+  while (end < object.size() && !(object[end] == '"' && object[end - 1] != '\\')) ++end;
+  return object.substr(at, end - at);
+}
+
+// The objects of a JSON text that start with `start`, each up to its line's end.
+std::vector<std::string> linesStarting(const std::string& json, const std::string& start) {
+  std::vector<std::string> out;
+  for (size_t at = json.find(start); at != std::string::npos; at = json.find(start, at + 1)) {
+    out.push_back(json.substr(at, json.find('\n', at) - at));
+  }
+  return out;
 }
 
 bool startsWithAny(const std::string& s, const std::vector<std::string>& prefixes) {
@@ -240,7 +260,6 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
   Audio tone{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, {}};
   for (int i = 0; i < 24000; ++i) tone.samples.push_back(static_cast<float>(0.3 * std::sin(2 * M_PI * 440 * i / 48000.0)));
   WriteAudio(in, tone);
-  const std::regex param(R"re(\{"id": \d+, "title": "([^"]*)", [^}]*"defaultText": "([^"]*)", "flags": (\d+)\})re");
   for (const Bundle& b : bundles) {
     SCOPED_TRACE(b.name);
     const std::string bundle = dir + b.name + ".vst3";
@@ -253,11 +272,10 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(failed, want) << v.out;
     // A crash or a hang only where a probe went outside the contract.
-    const std::regex finding(R"re(\{"check": "([^"]*)", "verdict": "\w+", "reason": "((?:[^"\\]|\\.)*)"\})re");
-    for (std::sregex_iterator it(v.out.begin(), v.out.end(), finding), end; it != end; ++it) {
-      const std::string reason = (*it)[2];
+    for (const std::string& f : linesStarting(v.out, "{\"check\": ")) {
+      const std::string reason = stringField(f, "reason");
       if (reason.find("crashed the process") != std::string::npos || reason.find("did not finish") != std::string::npos) {
-        EXPECT_EQ((*it)[1].str().rfind("robustness: ", 0), 0u) << (*it)[1] << ": " << reason;
+        EXPECT_EQ(stringField(f, "check").rfind("robustness: ", 0), 0u) << f;
       }
     }
     EXPECT_LT(std::count(v.err.begin(), v.err.end(), '\n'), 400) << "the plug-in's own messages flood\n" << v.err;
@@ -266,11 +284,17 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
     ASSERT_EQ(info.status, 0) << info.err;
     // The first parameter a user sets: automatable, not read-only, hidden or a program change.
     std::string set;
-    for (std::sregex_iterator it(info.out.begin(), info.out.end(), param), end; it != end && set.empty(); ++it) {
-      const int flags = std::stoi((*it)[3]);
-      if ((flags & 1) && !(flags & (2 | 16 | 0x8000))) set = (*it)[1].str() + "=" + (*it)[2].str();
+    std::vector<std::string> params;
+    for (const std::string& p : linesStarting(info.out, "{\"id\": ")) {
+      if (p.find("\"defaultText\": ") != std::string::npos && p.find("\"flags\": ") != std::string::npos) params.push_back(p);
     }
-    const bool anyParameter = std::regex_search(info.out, param);
+    for (const std::string& p : params) {
+      const int flags = std::atoi(p.c_str() + p.find("\"flags\": ") + 9);
+      if (set.empty() && (flags & 1) && !(flags & (2 | 16 | 0x8000))) {
+        set = stringField(p, "title") + "=" + stringField(p, "defaultText");
+      }
+    }
+    const bool anyParameter = !params.empty();
     EXPECT_TRUE(anyParameter) << "the separate controller's parameters are listed\n" << info.out;
     const std::string out1 = scratch.path() + "/" + b.name + "-set.wav", out2 = scratch.path() + "/" + b.name + "-state.wav";
     const std::string state = scratch.path() + "/" + b.name + ".state";
