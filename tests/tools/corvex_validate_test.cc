@@ -251,6 +251,11 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
       {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {}}, {"ZamHeadX2", convolver}, {"ZamPhono", {}},
       {"ZamTube", {}}, {"ZamVerb", convolver},
   };
+#if !defined(NDEBUG) || defined(__clang__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // It judges other people's plug-ins (about 40 s on two cores): the gcc
+  // Release builds suffice.
+  GTEST_SKIP() << "runs in gcc Release builds only";
+#endif
   struct stat st{};
   if (::stat((dir + "ZamComp.vst3").c_str(), &st) != 0) {
     GTEST_SKIP() << "zam-plugins is not installed (scripts/setup.sh test installs it)";
