@@ -181,11 +181,12 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       EXPECT_TRUE(std::any_of(warned.begin(), warned.end(), [&](const std::string& f) { return f.rfind(want, 0) == 0; }))
           << "no WARN for " << want << "\n" << r.out;
     }
-    // The crash one past the last class is reported for the module, named by its input.
-    EXPECT_NE(r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the plug-in crashed the "
-                         "process: signal 11 (Segmentation fault) during getClassInfo(14), one past the last class\""),
-              std::string::npos)
-        << r.out;
+    // The crash one past the last class is reported for the module, named
+    // by its input (a sanitizer build's runtime ends the child with a status
+    // instead of the signal).
+    const size_t classList = r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the ");
+    ASSERT_NE(classList, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("during getClassInfo(14), one past the last class\"", classList), std::string::npos) << r.out;
     // The exception out of getParameterInfo is named, and the group after it ran.
     EXPECT_NE(r.out.find("during getParameterInfo one past the last parameter"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the plug-in threw an exception: parameter index"), std::string::npos) << r.out;
