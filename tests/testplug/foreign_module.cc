@@ -22,6 +22,9 @@
 //   "Foreign No Reset"           a feedback path that setActive does not clear
 //   "Foreign Latency"            no fault: delays by 1 ms and reports it, known
 //                                only after setupProcessing (44 samples before)
+//   "Foreign No Text Entry"      no fault: getParamValueByString answers
+//                                kNotImplemented; its output bus is marked
+//                                kIsControlVoltage
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -47,7 +50,7 @@ namespace foreign {
 
 using namespace ::vst3;
 
-enum Fault { kNone, kAllocates, kAllocatesOnce, kLateAutomation, kSlightBlockSize, kNoReset, kLatency };
+enum Fault { kNone, kAllocates, kAllocatesOnce, kLateAutomation, kSlightBlockSize, kNoReset, kLatency, kNoTextEntry };
 
 struct ClassDef {
   const char* name;
@@ -59,7 +62,8 @@ constexpr ClassDef kClasses[] = {{"Foreign Gain", kNone},
                                  {"Foreign Late Automation", kLateAutomation},
                                  {"Foreign Slight Block Size", kSlightBlockSize},
                                  {"Foreign No Reset", kNoReset},
-                                 {"Foreign Latency", kLatency}};
+                                 {"Foreign Latency", kLatency},
+                                 {"Foreign No Text Entry", kNoTextEntry}};
 constexpr int kPairs = sizeof kClasses / sizeof kClasses[0];
 
 // Class IDs: component 2k, controller 2k + 1.
@@ -166,7 +170,7 @@ tresult cControllerId(void* self, uint8_t* id) {
 }
 tresult cSetIoMode(void*, IoMode) { return kNotImplemented; }
 int32_t cBusCount(void*, MediaType type, BusDirection) { return type == kAudio ? 1 : 0; }
-tresult cBusInfo(void*, MediaType type, BusDirection dir, int32_t index, BusInfo* bus) {
+tresult cBusInfo(void* self, MediaType type, BusDirection dir, int32_t index, BusInfo* bus) {
   if (type != kAudio || index != 0 || bus == nullptr) return kInvalidArgument;
   std::memset(bus, 0, sizeof *bus);
   bus->mediaType = kAudio;
@@ -175,7 +179,7 @@ tresult cBusInfo(void*, MediaType type, BusDirection dir, int32_t index, BusInfo
   const char* name = dir == kInput ? "In" : "Out";
   for (int i = 0; name[i]; ++i) bus->name[i] = static_cast<char16>(name[i]);
   bus->busType = kMain;
-  bus->flags = kDefaultActive;
+  bus->flags = kDefaultActive | (Component::of(self)->fault == kNoTextEntry && dir == kOutput ? 2u : 0u);
   return kResultOk;
 }
 tresult cRouting(void*, RoutingInfo*, RoutingInfo*) { return kNotImplemented; }
@@ -353,6 +357,7 @@ struct Controller {
   int refs = 1;
   float gain = 0.5f;  // kept as a float, as many plug-ins keep their values
   float meter = 0;
+  Fault fault = kNone;
   static Controller* of(void* self) { return static_cast<Face*>(self)->owner; }
 };
 
@@ -393,7 +398,8 @@ tresult eToString(void*, ParamID id, ParamValue v, char16* out) {
   put(out, text);
   return kResultOk;
 }
-tresult eFromString(void*, ParamID id, char16* in, ParamValue* v) {
+tresult eFromString(void* self, ParamID id, char16* in, ParamValue* v) {
+  if (Controller::of(self)->fault == kNoTextEntry) return kNotImplemented;
   if (id > 1 || in == nullptr || v == nullptr) return kInvalidArgument;
   char text[128];
   int i = 0;
@@ -506,6 +512,7 @@ tresult fCreate(void*, FIDString cid, FIDString iid, void** obj) {
       auto* c = new Controller();
       c->controller = {&kControllerVtbl, c};
       c->connection = {&kControllerConnVtbl, c};
+      c->fault = kClasses[i / 2].fault;
       made = &c->controller;
     }
     const tresult r = static_cast<FUnknown*>(made)->vtbl->queryInterface(made, reinterpret_cast<const uint8_t*>(iid), obj);

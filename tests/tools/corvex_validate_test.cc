@@ -163,6 +163,8 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       {"Foreign No Reset", {}, {"determinism"}, false},
       // A latency known only after setupProcessing, compensated everywhere.
       {"Foreign Latency", {}, always, false},
+      // No text entry (kNotImplemented) is allowed.
+      {"Foreign No Text Entry", {}, always, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
@@ -186,10 +188,14 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
     // instead of the signal).
     const size_t classList = r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the ");
     ASSERT_NE(classList, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("during getClassInfo(14), one past the last class\"", classList), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("during getClassInfo(16), one past the last class\"", classList), std::string::npos) << r.out;
     // The exception out of getParameterInfo is named, and the group after it ran.
     EXPECT_NE(r.out.find("during getParameterInfo one past the last parameter"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the plug-in threw an exception: parameter index"), std::string::npos) << r.out;
+    if (std::string(c.cls) == "Foreign No Text Entry") {
+      EXPECT_NE(r.out.find("not read back (getParamValueByString kNotImplemented): \\\"Gain\\\""), std::string::npos)
+          << r.out;
+    }
     if (std::string(c.cls) == "Foreign Allocating Gain") {
       // The culprit is the plug-in's own frame, not the C++ runtime's operator new.
       EXPECT_NE(r.out.find("in Foreign.so (foreign::scratchFor(int))"), std::string::npos) << r.out;
@@ -214,6 +220,8 @@ TEST(CorvexValidate, ForeignModuleInfoAndStateRender) {
   EXPECT_NE(info.out.find("\"Gain\""), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("\"Level\""), std::string::npos) << info.out;
   EXPECT_EQ(info.out.find("Parameters  none"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"Out\"  2 channels  kStereo  kMain  flags kDefaultActive kIsControlVoltage"), std::string::npos)
+      << info.out;
   ScratchDir scratch;
   const std::string in = scratch.path() + "/in.wav", a = scratch.path() + "/a.wav", b = scratch.path() + "/b.wav",
                     state = scratch.path() + "/gain.state";
