@@ -6,7 +6,7 @@ namespace corvex::midi {
 
 EventQueue::EventQueue(size_t capacity) { events_.reserve(capacity); }
 
-void EventQueue::insertOrdered(Event event) {
+void EventQueue::insertOrdered(Event&& event) {
   // Search from the end: events mostly arrive in offset order, so this is
   // usually zero steps.
   size_t pos = events_.size();

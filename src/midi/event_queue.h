@@ -45,13 +45,16 @@ class EventQueue {
 
   // Inserts after the last queued event whose Offset is <= the new one's,
   // so the queue stays sorted and equal offsets keep their arrival order.
-  void Add(Event event) {
+  // References, not a value: an event record owns a vector, and each copy
+  // or move of one costs the audio thread.
+  void Add(Event&& event) {
     if (events_.empty() || events_.back().Offset <= event.Offset) {
       events_.push_back(std::move(event));
     } else {
       insertOrdered(std::move(event));
     }
   }
+  void Add(const Event& event) { Add(Event(event)); }
 
   // Appends every queued event, in queue order, to `destination`; returns it.
   std::vector<Event>& AppendAllEvents(std::vector<Event>& destination) const;
@@ -67,7 +70,7 @@ class EventQueue {
   size_t Capacity() const { return events_.capacity(); }
 
  private:
-  void insertOrdered(Event event);
+  void insertOrdered(Event&& event);
   std::vector<Event> events_;
 };
 
@@ -79,9 +82,11 @@ class EventBuffer {
   EventBuffer(const EventBuffer&) = delete;
   EventBuffer& operator=(const EventBuffer&) = delete;
 
-  void AddInputEvent(Event event) { inputQueue.Add(std::move(event)); }
+  void AddInputEvent(Event&& event) { inputQueue.Add(std::move(event)); }
+  void AddInputEvent(const Event& event) { inputQueue.Add(event); }
   // The processor-facing way to send an event: offsets are chunk-relative.
-  void AddOutputEvent(Event event) { outputQueue.Add(std::move(event)); }
+  void AddOutputEvent(Event&& event) { outputQueue.Add(std::move(event)); }
+  void AddOutputEvent(const Event& event) { outputQueue.Add(event); }
   std::vector<Event>& AppendInputEvents(std::vector<Event>& destination) const {
     return inputQueue.AppendAllEvents(destination);
   }

@@ -23,6 +23,7 @@
 #include "framework/process/context.h"
 #include "framework/state/manager.h"
 #include "plugin/component.h"
+#include "plugin/event_conversion.h"
 #include "plugin/factory_programs.h"
 #include "vst3/abi/events.h"
 
@@ -133,6 +134,7 @@ class componentImpl final : public Component {
   void applyChangeGroup(process::Context& ctx, std::span<const process::ParameterChange> group);
   void collectInputEvents(::vst3::IEventList* list);
   void publishInputEvents(process::Context& ctx, int64_t a, int64_t c);
+  void deferInputEvents(process::Context& ctx, int64_t a, int64_t c);
   void sendOutputNotes(process::Context& ctx, ::vst3::IEventList* list, int64_t a);
 
   std::unique_ptr<plugin::Processor> processor_;
@@ -161,8 +163,17 @@ class componentImpl final : public Component {
   ::vst3::Event cEvent_{};
   // This block's converted input events in host order; reserved at
   // creation and setup, keeps its capacity.
-  std::vector<midi::Event> blockEvents_;
-  size_t publishedEvents_ = 0;  // blockEvents_ before it are handed over
+  std::vector<hostNote> blockEvents_;
+  size_t publishedEvents_ = 0;  // blockEvents_ before it belong to past chunks
+  // The current chunk's events, handed to the context on its first use.
+  struct chunkEventSource final : process::InputEventSource {
+    explicit chunkEventSource(componentImpl* owner) : owner(owner) {}
+    void FillInputEvents(process::Context& ctx) override { owner->publishInputEvents(ctx, first, end); }
+    componentImpl* owner;
+    int64_t first = 0;
+    int64_t end = 0;
+  };
+  chunkEventSource chunkEvents_{this};
   bool active_ = false;      // under mu_; no operation reads it
   bool terminated_ = false;  // under mu_
   std::mutex mu_;

@@ -181,16 +181,7 @@ void componentImpl::collectParameterChanges(process::Context& ctx, ::vst3::Proce
 
 // Program changes first, then every other change of the group in order.
 void componentImpl::applyChangeGroup(process::Context& ctx, std::span<const process::ParameterChange> group) {
-  param::Registry* params = ctx.Params();
   plugin::AutomationParameterProcessor* automation = automation_;
-  if (programs_ == nullptr && automation == nullptr) {
-    // The common case, kept to one lookup and one store per change.
-    if (params == nullptr) return;
-    for (const auto& change : group) {
-      if (param::Parameter* parameter = params->Find(change.ParamID)) parameter->SetNormalized(change.Value);
-    }
-    return;
-  }
   const bool hasPrograms = programs_ != nullptr;
   const uint32_t programID = hasPrograms ? programs_->list().ParameterID : 0;
   if (hasPrograms) {
@@ -228,7 +219,11 @@ void componentImpl::processChunk(process::Context& ctx, ::vst3::IEventList* outp
   ctx.SetNumSamples(c - a);
   cutViews(chunkInput_.data(), ctx.Input.data(), chunkInput_.size(), static_cast<size_t>(a), static_cast<size_t>(c));
   cutViews(chunkOutput_.data(), ctx.Output.data(), chunkOutput_.size(), static_cast<size_t>(a), static_cast<size_t>(c));
-  if (!blockEvents_.empty() || ctx.HasInputEvents()) publishInputEvents(ctx, a, c);
+  if (blockEvents_.empty()) {
+    ctx.ClearInputEvents();
+  } else {
+    deferInputEvents(ctx, a, c);
+  }
 
   const bool advance = a > 0 && ctx.Transport.IsPlaying;
   std::optional<process::TransportInfo> kept;  // built only when it is needed
@@ -257,6 +252,9 @@ void componentImpl::sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList
   chunkInput_.assign(ctx.Input.begin(), ctx.Input.end());
   chunkOutput_.assign(ctx.Output.begin(), ctx.Output.end());
   const bool tracing = hostCallObserver_ != nullptr;
+  // Without programs or an automation hook a change is only its store.
+  param::Registry* params = ctx.Params();
+  const bool plain = programs_ == nullptr && automation_ == nullptr && params != nullptr;
   std::span<const process::ParameterChange> changes = ctx.GetParameterChanges();
   int64_t a = 0;
   size_t j = 0;
@@ -286,7 +284,14 @@ void componentImpl::sampleAccurateLoop(process::Context& ctx, ::vst3::IEventList
         TraceHostCall("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
       }
     }
-    applyChangeGroup(ctx, group);
+    if (plain) {
+      // The common case, kept to one lookup and one store per change.
+      for (const auto& change : group) {
+        if (param::Parameter* parameter = params->Find(change.ParamID)) parameter->SetNormalized(change.Value);
+      }
+    } else {
+      applyChangeGroup(ctx, group);
+    }
     j = end;
   }
   if (a < length) processChunk(ctx, outputList, a, length);
@@ -333,7 +338,7 @@ Error componentImpl::Process(::vst3::ProcessData* data) {
     ctx->SortParameterChanges();
     sampleAccurateLoop(*ctx, data->outputEvents, length);
   } else {
-    if (!blockEvents_.empty()) publishInputEvents(*ctx, 0, length);
+    if (!blockEvents_.empty()) deferInputEvents(*ctx, 0, length);
     processor_->ProcessAudio(*ctx);
     if (data->outputEvents != nullptr && noteOutputBus_) sendOutputNotes(*ctx, data->outputEvents, 0);
   }

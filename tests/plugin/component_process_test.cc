@@ -43,6 +43,16 @@ class RecordingProcessor final : public plugin::Processor, public plugin::Output
     return failInitialize;
   }
   void ProcessAudio(process::Context& ctx) override {
+    const size_t call = transports.size();
+    if (call < readInput.size() && readInput[call]) {
+      std::vector<midi::Event> in;
+      std::string seen;
+      for (const midi::Event& e : ctx.AppendInputEvents(in)) {
+        if (!seen.empty()) seen += ' ';
+        seen.append(e.String());
+      }
+      inputSeen.push_back(seen);
+    }
     transports.push_back(ctx.Transport);
     std::vector<midi::Event> left;
     queuedAtStart.push_back(ctx.AppendOutputEvents(left).size());
@@ -59,6 +69,8 @@ class RecordingProcessor final : public plugin::Processor, public plugin::Output
   std::vector<process::TransportInfo> transports;
   std::vector<size_t> queuedAtStart;  // output events left from before, per call
   std::vector<midi::Event> toSend;    // queued by every ProcessAudio call
+  std::vector<bool> readInput;        // per call: read the input events or leave them
+  std::vector<std::string> inputSeen;  // the input events of each call that read them
 };
 
 struct Instance {
@@ -234,3 +246,40 @@ TEST(ComponentProcess, OutputEventsOutsideTheChunkOrOfOtherKindsAreNotSent) {
 }
 
 }  // namespace
+
+// Input events reach the queue only when the processor uses it; a chunk
+// that never reads them must not shift or lose the next chunk's, and the
+// context after the call answers as if every chunk had been filled.
+TEST(ComponentProcess, InputEventsAreFilledWhenFirstRead) {
+  const std::string first = "NoteOn{ch:0, note:1, vel:127, offset:10}";
+  const std::string second = "NoteOn{ch:0, note:2, vel:127, offset:50}";
+  const std::string third = "NoteOff{ch:0, note:3, vel:0, offset:100} NoteOn{ch:0, note:4, vel:127, offset:100}";
+  const struct {
+    std::vector<bool> read;
+    std::vector<std::string> seen;
+  } rows[] = {
+      {{true, true, true}, {first, second, third}},
+      {{false, true, false}, {second}},
+      {{false, false, true}, {third}},
+      {{true, false, true}, {first, third}},
+      {{false, false, false}, {}},
+  };
+  for (const auto& row : rows) {
+    Instance a;
+    ASSERT_FALSE(a.setup(512));
+    ASSERT_FALSE(a.component.SetProcessing(true));
+    a.processor->readInput = row.read;
+    EventList notes;  // out of order on purpose; equal offsets keep host order
+    notes.AddNoteOn(150, 0, 2, 1.0f).AddNoteOff(300, 0, 3, 0.0f).AddNoteOn(10, 0, 1, 1.0f).AddNoteOn(300, 0, 4, 1.0f);
+    ParameterChanges changes;
+    changes.AddQueue(0).AddPoint(100, 0.2).AddPoint(200, 0.4);
+    ProcessBlock block({2}, {2}, 512);
+    block.data()->inputEvents = notes.face();
+    block.data()->inputParameterChanges = changes.face();
+    ASSERT_FALSE(a.component.Process(block.data()));
+    EXPECT_EQ(a.processor->transports.size(), 3u);
+    EXPECT_EQ(a.processor->inputSeen, row.seen);
+    std::vector<midi::Event> left;
+    EXPECT_EQ(a.component.currentContext()->AppendInputEvents(left).size(), 2u) << "the last chunk's events";
+  }
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "framework/bus/configuration.h"
@@ -120,6 +122,46 @@ TEST(Context, EventQueuesThroughTheContext) {
   ctx->AddOutputEvent(midi::NewNoteOn(0, 1, 1, 0));
   ctx->ClearOutputEvents();
   EXPECT_TRUE(ctx->AppendOutputEvents(out).empty());
+}
+
+// A deferred source fills the input queue once, at its first use; a clear
+// drops it unused.
+TEST(Context, DeferredInputEventsAreFilledAtFirstUse) {
+  struct source final : InputEventSource {
+    int fills = 0;
+    void FillInputEvents(Context& ctx) override {
+      ++fills;
+      ctx.AddInputEvent(midi::NewNoteOn(0, 'S', 1, 20));
+    }
+  };
+  const struct {
+    const char* name;
+    std::function<void(Context&)> use;
+    int fills;
+    std::string queued;  // the notes of the input queue afterwards
+  } rows[] = {
+      {"read", [](Context& c) { (void)c.HasInputEvents(); }, 1, "S"},
+      {"appended", [](Context& c) { std::vector<midi::Event> in; c.AppendInputEvents(in); }, 1, "S"},
+      {"added to, in offset order", [](Context& c) { c.AddInputEvent(midi::NewNoteOn(0, 'A', 1, 5)); }, 1, "AS"},
+      {"cleared first", [](Context& c) { c.ClearInputEvents(); }, 0, ""},
+      {"all cleared first", [](Context& c) { c.ClearAllEvents(); }, 0, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto ctx = NewContext(512, nullptr);
+    ctx->AddInputEvent(midi::NewNoteOn(0, 'X', 1, 0));  // emptied by the deferral
+    source s;
+    ctx->DeferInputEvents(&s);
+    EXPECT_EQ(s.fills, 0);
+    row.use(*ctx);
+    std::vector<midi::Event> in;
+    ctx->AppendInputEvents(in);
+    ctx->AppendInputEvents(in);
+    EXPECT_EQ(s.fills, row.fills) << "once at most";
+    std::string notes;
+    for (size_t i = 0; i < in.size() / 2; ++i) notes += static_cast<char>(in[i].Data1);
+    EXPECT_EQ(notes, row.queued);
+  }
 }
 
 TEST(MultiBusContext, RefersBackAndForwards) {

@@ -156,6 +156,12 @@ void Context::ApplyParameterChange(uint32_t id, int64_t /*sampleOffset*/, double
   if (param::Parameter* parameter = params_->Find(id)) parameter->SetNormalized(value);
 }
 
+void Context::fillDeferredInput() const {
+  InputEventSource* source = deferredInput_;
+  deferredInput_ = nullptr;  // before the fill, which uses the queue itself
+  source->FillInputEvents(const_cast<Context&>(*this));
+}
+
 double Context::Param(uint32_t id) const {
   return params_ ? params_->GetNormalized(id).first : 0.0;
 }

@@ -19,6 +19,7 @@
 //   Context::ClearAllEvents(), ClearInputEvents(), ClearOutputEvents()
 //                                                              [audio, setup]
 //   Context::AddInputEvent(event)       offset-ordered insert           [audio]
+//   Context::DeferInputEvents(source)   input queue filled on first use [audio]
 //   Context::AppendOutputEvents(dst)    appends the output queue        [audio]
 //   Context::ReserveOutputEvents(n)     output capacity >= n            [setup]
 //   Processor helpers: AppendInputEvents(dst), AddOutputEvent(event),
@@ -53,6 +54,17 @@ class Registry;
 namespace corvex::process {
 
 class MultiBusContext;
+class Context;
+
+// Fills a context's input queue on demand (Context::DeferInputEvents).
+class InputEventSource {
+ public:
+  // Called at most once per deferral, with the input queue empty.
+  virtual void FillInputEvents(Context& context) = 0;
+
+ protected:
+  ~InputEventSource() = default;
+};
 
 // Capacities fixed at construction.
 inline constexpr int32_t kMinParameterChanges = 128;
@@ -124,10 +136,30 @@ class Context {
   // Room for parameter changes (fixed at construction).
   int32_t ParameterChangeCapacity() const { return static_cast<int32_t>(paramChanges_.size()); }
 
-  void ClearAllEvents() { eventBuffer_.ClearAll(); }
-  void ClearInputEvents() { eventBuffer_.ClearInput(); }
+  void ClearAllEvents() {
+    deferredInput_ = nullptr;
+    eventBuffer_.ClearAll();
+  }
+  void ClearInputEvents() {
+    deferredInput_ = nullptr;
+    eventBuffer_.ClearInput();
+  }
   void ClearOutputEvents() { eventBuffer_.ClearOutput(); }
-  void AddInputEvent(midi::Event event) { eventBuffer_.AddInputEvent(std::move(event)); }
+  void AddInputEvent(midi::Event&& event) {
+    takeDeferredInput();
+    eventBuffer_.AddInputEvent(std::move(event));
+  }
+  void AddInputEvent(const midi::Event& event) {
+    takeDeferredInput();
+    eventBuffer_.AddInputEvent(event);
+  }
+  // Empties the input queue and has `source` fill it when the queue is
+  // first used (read, added to); a clear drops it unused. So a processor
+  // that never reads its input events costs nothing for them.
+  void DeferInputEvents(InputEventSource* source) {
+    eventBuffer_.ClearInput();
+    deferredInput_ = source;
+  }
   std::vector<midi::Event>& AppendOutputEvents(std::vector<midi::Event>& destination) const {
     return eventBuffer_.AppendOutputEvents(destination);
   }
@@ -138,10 +170,15 @@ class Context {
   // For processors: read this chunk's input events (offsets relative to the
   // chunk) and queue output events (offsets relative to the chunk).
   std::vector<midi::Event>& AppendInputEvents(std::vector<midi::Event>& destination) const {
+    takeDeferredInput();
     return eventBuffer_.AppendInputEvents(destination);
   }
-  void AddOutputEvent(midi::Event event) { eventBuffer_.AddOutputEvent(std::move(event)); }
-  bool HasInputEvents() const { return !eventBuffer_.inputQueue.IsEmpty(); }
+  void AddOutputEvent(midi::Event&& event) { eventBuffer_.AddOutputEvent(std::move(event)); }
+  void AddOutputEvent(const midi::Event& event) { eventBuffer_.AddOutputEvent(event); }
+  bool HasInputEvents() const {
+    takeDeferredInput();
+    return !eventBuffer_.inputQueue.IsEmpty();
+  }
 
   int32_t NumInputChannels() const { return static_cast<int32_t>(Input.size()); }
   int32_t NumOutputChannels() const { return static_cast<int32_t>(Output.size()); }
@@ -159,6 +196,10 @@ class Context {
   param::Registry* Params() const { return params_; }
 
  private:
+  void takeDeferredInput() const {
+    if (deferredInput_ != nullptr) fillDeferredInput();
+  }
+  void fillDeferredInput() const;
   void mergeSortParameterChanges();
   void addToFullParameterChanges(uint32_t id, double value, int64_t sampleOffset);
 
@@ -181,7 +222,9 @@ class Context {
   int64_t overflowCount_ = 0;
   int64_t coalescedCount_ = 0;
   int64_t droppedCount_ = 0;
-  midi::EventBuffer eventBuffer_;
+  // Mutable: a reader fills the queue from a deferred source first.
+  mutable midi::EventBuffer eventBuffer_;
+  mutable InputEventSource* deferredInput_ = nullptr;
   std::vector<midi::Event> eventScratch_;
   std::vector<midi::Event> dispatchScratch_;
 };
@@ -221,7 +264,8 @@ class MultiBusContext {
   void ClearAllEvents() { Context->ClearAllEvents(); }
   void ClearInputEvents() { Context->ClearInputEvents(); }
   void ClearOutputEvents() { Context->ClearOutputEvents(); }
-  void AddInputEvent(midi::Event event) { Context->AddInputEvent(std::move(event)); }
+  void AddInputEvent(midi::Event&& event) { Context->AddInputEvent(std::move(event)); }
+  void AddInputEvent(const midi::Event& event) { Context->AddInputEvent(event); }
   std::vector<midi::Event>& AppendOutputEvents(std::vector<midi::Event>& destination) const {
     return Context->AppendOutputEvents(destination);
   }

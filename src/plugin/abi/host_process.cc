@@ -47,12 +47,6 @@ int32_t getEventCount(::vst3::IEventList* list) {
   return list->vtbl->getEvent(list, index, destination);
 }
 
-uint16_t getEventType(const ::vst3::Event* event) { return event->type; }
-
-const ::vst3::NoteOnEvent* getNoteOnEvent(const ::vst3::Event* event) { return &event->noteOn; }
-
-const ::vst3::NoteOffEvent* getNoteOffEvent(const ::vst3::Event* event) { return &event->noteOff; }
-
 void addOutputNote(::vst3::IEventList* list, int32_t sampleOffset, int16_t channel, int16_t pitch, uint8_t velocity,
                    bool noteOn) {
   if (list == nullptr || list->vtbl == nullptr || list->vtbl->addEvent == nullptr) return;

@@ -51,10 +51,25 @@ int32_t getEventCount(::vst3::IEventList* list);
 // IEventList::getEvent into `destination`; kResultFalse when the list, its
 // method or the destination is missing.
 ::vst3::tresult getEvent(::vst3::IEventList* list, int32_t index, ::vst3::Event* destination);
-uint16_t getEventType(const ::vst3::Event* event);
+// getEvent for every event of one list: the list's table is looked at once,
+// when the reader is made; each call then answers as getEvent does.
+class eventReader {
+ public:
+  explicit eventReader(::vst3::IEventList* list)
+      : list_(list), getEvent_(list != nullptr && list->vtbl != nullptr ? list->vtbl->getEvent : nullptr) {}
+  ::vst3::tresult operator()(int32_t index, ::vst3::Event* destination) const {
+    if (getEvent_ == nullptr || destination == nullptr) return ::vst3::kResultFalse;
+    return getEvent_(list_, index, destination);
+  }
+
+ private:
+  ::vst3::IEventList* list_;
+  ::vst3::tresult (*getEvent_)(void* self, int32_t index, ::vst3::Event* e);
+};
+inline uint16_t getEventType(const ::vst3::Event* event) { return event->type; }
 // The payload (byte 24) read as a note-on or note-off.
-const ::vst3::NoteOnEvent* getNoteOnEvent(const ::vst3::Event* event);
-const ::vst3::NoteOffEvent* getNoteOffEvent(const ::vst3::Event* event);
+inline const ::vst3::NoteOnEvent* getNoteOnEvent(const ::vst3::Event* event) { return &event->noteOn; }
+inline const ::vst3::NoteOffEvent* getNoteOffEvent(const ::vst3::Event* event) { return &event->noteOff; }
 // Builds a note event on bus 0 (note ID -1, velocity v/127) and passes it to
 // IEventList::addEvent; nothing when the list's table or method is missing.
 // The host's result is not looked at.
