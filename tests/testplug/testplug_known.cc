@@ -1,7 +1,10 @@
 #include "testplug_known.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "framework/bus/configuration.h"
 #include "framework/param/builder.h"
@@ -70,8 +73,83 @@ class LowpassProcessor final : public KnownProcessor {
   std::array<double, 2> state_{};
 };
 
+double envNumber(const char* name, double fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::strtod(v, nullptr) : fallback;
+}
+
+// A valve stage as the analyzer meets it in the wild: half gain through a
+// 1 kHz one-pole lowpass, late by CORVEX_TESTPLUG_DELAY samples (reported),
+// computed in single precision around a bias of 64 (so small signals are
+// rounded to steps of 2^-17) and sitting on a DC of CORVEX_TESTPLUG_DC.
+class TubeProcessor final : public KnownProcessor {
+ public:
+  TubeProcessor()
+      : delay_(std::clamp(static_cast<int32_t>(envNumber("CORVEX_TESTPLUG_DELAY", 100)), 0, 1 << 16)),
+        dc_(static_cast<float>(envNumber("CORVEX_TESTPLUG_DC", -4e-6))) {
+    for (auto& line : lines_) line.assign(static_cast<size_t>(delay_) + 1, 0.0);
+  }
+  int32_t GetLatencySamples() override { return delay_; }
+  Error Initialize(double rate, int32_t) override {
+    a_ = std::exp(-2 * M_PI * 1000 / rate);
+    state_.fill(0);
+    for (auto& line : lines_) std::fill(line.begin(), line.end(), 0.0);
+    at_ = 0;
+    return Error();
+  }
+  void ProcessAudio(corvex::process::Context& ctx) override {
+    const size_t n = static_cast<size_t>(ctx.NumSamples());
+    const size_t length = lines_[0].size();
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t c = 0; c < ctx.Output.size() && c < lines_.size(); ++c) {
+        lines_[c][at_] = c < ctx.Input.size() ? ctx.Input[c][i] : 0.0;
+        state_[c] = (1 - a_) * lines_[c][(at_ + 1) % length] + a_ * state_[c];
+        const float biased = 64.0f + static_cast<float>(0.5 * state_[c]);
+        ctx.Output[c][i] = (biased - 64.0f) + dc_;
+      }
+      at_ = (at_ + 1) % length;
+    }
+  }
+
+ private:
+  int32_t delay_;
+  float dc_;
+  double a_ = 0;
+  std::array<double, 2> state_{};
+  std::array<std::vector<double>, 2> lines_;
+  size_t at_ = 0;
+};
+
+// A gate: passes samples of magnitude 8e-4 and more, silences the rest. Its
+// "small-signal response" depends on the signal's shape, not only its level.
+class GateProcessor final : public KnownProcessor {
+ public:
+  Error Initialize(double, int32_t) override { return Error(); }
+  void ProcessAudio(corvex::process::Context& ctx) override {
+    const size_t n = static_cast<size_t>(ctx.NumSamples());
+    for (size_t c = 0; c < ctx.Output.size(); ++c) {
+      for (size_t i = 0; i < n; ++i) {
+        const float x = c < ctx.Input.size() ? ctx.Input[c][i] : 0.0f;
+        ctx.Output[c][i] = std::fabs(x) >= 8e-4f ? x : 0.0f;
+      }
+    }
+  }
+};
+
+// Silence whatever comes in.
+class SilentProcessor final : public KnownProcessor {
+ public:
+  Error Initialize(double, int32_t) override { return Error(); }
+  void ProcessAudio(corvex::process::Context& ctx) override {
+    for (auto& out : ctx.Output) std::fill(out.begin(), out.end(), 0.0f);
+  }
+};
+
 }  // namespace
 
+std::unique_ptr<corvex::plugin::Processor> newTubeProcessor() { return std::make_unique<TubeProcessor>(); }
+std::unique_ptr<corvex::plugin::Processor> newGateProcessor() { return std::make_unique<GateProcessor>(); }
+std::unique_ptr<corvex::plugin::Processor> newSilentProcessor() { return std::make_unique<SilentProcessor>(); }
 std::unique_ptr<corvex::plugin::Processor> newCubicProcessor() { return std::make_unique<CubicProcessor>(); }
 std::unique_ptr<corvex::plugin::Processor> newLowpassProcessor() { return std::make_unique<LowpassProcessor>(); }
 
