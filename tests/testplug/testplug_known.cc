@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -80,13 +81,15 @@ double envNumber(const char* name, double fallback) {
 
 // A valve stage as the analyzer meets it in the wild: half gain through a
 // 1 kHz one-pole lowpass, late by CORVEX_TESTPLUG_DELAY samples (reported),
-// computed in single precision around a bias of 64 (so small signals are
-// rounded to steps of 2^-17) and sitting on a DC of CORVEX_TESTPLUG_DC.
+// on a DC of CORVEX_TESTPLUG_DC, with white noise of CORVEX_TESTPLUG_NOISE
+// RMS that differs from instance to instance.
 class TubeProcessor final : public KnownProcessor {
  public:
   TubeProcessor()
       : delay_(std::clamp(static_cast<int32_t>(envNumber("CORVEX_TESTPLUG_DELAY", 100)), 0, 1 << 16)),
-        dc_(static_cast<float>(envNumber("CORVEX_TESTPLUG_DC", -4e-6))) {
+        dc_(envNumber("CORVEX_TESTPLUG_DC", -4e-6)),
+        noise_(envNumber("CORVEX_TESTPLUG_NOISE", 1e-6) * std::sqrt(12.0)),
+        seed_(0x9e3779b9u * ++instances_) {
     for (auto& line : lines_) line.assign(static_cast<size_t>(delay_) + 1, 0.0);
   }
   int32_t GetLatencySamples() override { return delay_; }
@@ -101,19 +104,22 @@ class TubeProcessor final : public KnownProcessor {
     const size_t n = static_cast<size_t>(ctx.NumSamples());
     const size_t length = lines_[0].size();
     for (size_t i = 0; i < n; ++i) {
+      seed_ = seed_ * 1664525u + 1013904223u;
+      const double hiss = noise_ * (static_cast<double>(seed_ >> 8) / (1u << 24) - 0.5);
       for (size_t c = 0; c < ctx.Output.size() && c < lines_.size(); ++c) {
         lines_[c][at_] = c < ctx.Input.size() ? ctx.Input[c][i] : 0.0;
         state_[c] = (1 - a_) * lines_[c][(at_ + 1) % length] + a_ * state_[c];
-        const float biased = 64.0f + static_cast<float>(0.5 * state_[c]);
-        ctx.Output[c][i] = (biased - 64.0f) + dc_;
+        ctx.Output[c][i] = static_cast<float>(0.5 * state_[c] + dc_ + hiss);
       }
       at_ = (at_ + 1) % length;
     }
   }
 
  private:
+  static inline std::atomic<uint32_t> instances_{0};
   int32_t delay_;
-  float dc_;
+  double dc_, noise_;
+  uint32_t seed_;
   double a_ = 0;
   std::array<double, 2> state_{};
   std::array<std::vector<double>, 2> lines_;

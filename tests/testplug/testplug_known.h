@@ -7,7 +7,8 @@
 //            10000 Hz, default 1000 Hz
 //   tube     half gain through a 1 kHz one-pole lowpass, with latency
 //            (CORVEX_TESTPLUG_DELAY, default 100), a DC (CORVEX_TESTPLUG_DC,
-//            default -4e-6) and single-precision rounding of small signals
+//            default -4e-6) and noise that differs per instance
+//            (CORVEX_TESTPLUG_NOISE RMS, default 1e-6)
 //   gate     passes samples of magnitude 8e-4 and more
 //   silent   puts out zeros
 #pragma once

@@ -18,7 +18,7 @@ using Complex = std::complex<double>;
 constexpr int64_t kWarmUp = 16384;  // samples before the analysed ones: filters settle
 constexpr double kQuietest = 1e-3;  // -60 dBFS: small enough to stay linear
 constexpr double kLoudest = 0.1;    // -20 dBFS: the highest level the tool raises it to
-constexpr double kAboveIdle = 1000;  // how far the signal stays above the output for silence
+constexpr double kAboveIdle = 1e4;  // how far the signal stays above what of the output for silence varies
 constexpr double kSineTolerance = 1;  // dB between the response and a sine before a WARN
 
 double db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-15)); }
@@ -148,6 +148,7 @@ std::vector<double> multisine(double peak) {
 struct Idle {
   std::vector<double> out;
   double dc = 0, noise = 0;  // over the analysed samples
+  double drift = 0;          // the DC of their second half less that of their first
 };
 
 Error idle(const Instance& in, const std::vector<validate::Change>& changes, Idle* out) {
@@ -160,6 +161,9 @@ Error idle(const Instance& in, const std::vector<validate::Change>& changes, Idl
   out->dc = sum / kFftSize;
   for (auto it = from; it != out->out.end(); ++it) squares += (*it - out->dc) * (*it - out->dc);
   out->noise = std::sqrt(squares / kFftSize);
+  double first = 0;
+  for (auto it = from; it != from + kFftSize / 2; ++it) first += *it;
+  out->drift = 2 * (sum - 2 * first) / kFftSize;
   return Error();
 }
 
@@ -265,12 +269,13 @@ Error Analyze(const validate::Target& t, Result* out) {
   }
 
   // The small-signal response, at a level far enough above the output for
-  // silence that taking that away leaves the response alone.
+  // silence that taking that away leaves the response alone. A steady DC
+  // goes away exactly; noise and a DC still settling do not: they set the level.
   Idle quiet;
   if (Error err = idle(in, {}, &quiet)) return Errorf("output for silence: %w", err);
   out->idleDc = quiet.dc;
   out->idleNoise = quiet.noise;
-  const double idleLevel = std::max(std::fabs(quiet.dc), quiet.noise);
+  const double idleLevel = std::max(std::fabs(quiet.drift), quiet.noise);
   const double levelDbfs = std::ceil(db(std::clamp(idleLevel * kAboveIdle, kQuietest, kLoudest)));
   out->responseLevelDbfs = levelDbfs;
   const double peak = std::pow(10, levelDbfs / 20);
@@ -284,9 +289,9 @@ Error Analyze(const validate::Target& t, Result* out) {
     out->measuredLatency = static_cast<int64_t>(out->reportedLatency) + (at > kFftSize / 2 ? at - kFftSize : at);
   }
   if (idleLevel * kAboveIdle > kLoudest) {
-    out->warnings.push_back(Sprintf("the output for silence (DC %.3g, noise %.3g RMS) is within %v dB of the "
-                                    "response's %v dBFS: its small-signal response is uncertain",
-                                    quiet.dc, quiet.noise, std::round(db(peak / idleLevel)), levelDbfs));
+    out->warnings.push_back(Sprintf("the output for silence (noise %.3g RMS, DC drifting by %.3g) is within %v dB "
+                                    "of the response's %v dBFS: its small-signal response is uncertain",
+                                    quiet.noise, quiet.drift, std::round(db(peak / idleLevel)), levelDbfs));
   }
   for (double f : {100.0, 1000.0, 10000.0}) {
     SineCheck c;
