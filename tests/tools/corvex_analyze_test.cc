@@ -227,17 +227,34 @@ TEST(CorvexAnalyze, LatencyAndDcInEveryWindow) {
   EXPECT_NE(summary.find("Latency: 20000 samples reported, impulse peak at sample 20000"), std::string::npos);
 }
 
-// A gate's "small-signal response" depends on the signal's shape: the
-// multisine and the sines disagree, and the summary says so.
-TEST(CorvexAnalyze, ResponseAgainstSinesWarns) {
-  ScratchDir dir;
-  const std::string json = analyze(dir, "Testplug Gate");
-  const std::string summary = ReadBytes(dir.path() + "/summary.txt");
-  for (const char* at : {"100", "1000", "10000"}) {
-    EXPECT_NE(summary.find(std::string("WARN the small-signal response at ") + at + " Hz ("), std::string::npos) << summary;
+// Where the response cannot be trusted the summary says why: a gate's
+// "small-signal response" depends on the signal's shape (the multisine and
+// the sines disagree); noise 20 dB under the loudest level the tool uses
+// (and the sines contradict the response there too).
+TEST(CorvexAnalyze, WarnsWhereTheResponseIsUncertain) {
+  struct Case {
+    const char* cls;
+    std::vector<std::string> env;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"Testplug Gate",
+       {},
+       {"WARN the small-signal response at 100 Hz (", "WARN the small-signal response at 1000 Hz (",
+        "WARN the small-signal response at 10000 Hz (", "disagree by more than 1 dB"}},
+      {"Testplug Tube",
+       {"CORVEX_TESTPLUG_NOISE=0.01"},
+       {"WARN the output for silence (noise 0.0", "RMS, DC drifting by ",
+        "is within 20 dB of the response's -20 dBFS: its small-signal response is uncertain"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    ScratchDir dir;
+    const std::string json = analyze(dir, c.cls, c.env);
+    const std::string summary = ReadBytes(dir.path() + "/summary.txt");
+    for (const std::string& w : c.warnings) EXPECT_NE(summary.find(w), std::string::npos) << w << "\n" << summary;
+    EXPECT_EQ(json.find("\"warnings\": []"), std::string::npos) << json;
   }
-  EXPECT_NE(summary.find("disagree by more than 1 dB"), std::string::npos);
-  EXPECT_NE(json.find("\"warnings\": [\"the small-signal response at 100 Hz"), std::string::npos) << json;
 }
 
 TEST(CorvexAnalyze, SilentOutputIsSaid) {
