@@ -17,6 +17,7 @@
 #include "corvex/output_file.h"
 #include "corvex/parameter_value.h"
 #include "corvex/progress.h"
+#include "corvex/render_pipeline.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
 #include "hostlib/parameter_changes.h"
@@ -199,17 +200,8 @@ std::string whereIs(int64_t frame, double rate) {
   return Sprintf("%v s (frame %d)", static_cast<double>(frame) / rate, frame);
 }
 
-// Non-finite samples of a stream, with the first one's frame.
-struct NonFinite {
-  int64_t count = 0;
-  int64_t firstFrame = -1;
-  void Scan(const float* interleaved, int64_t frames, int32_t channels, int64_t firstFrameOfBlock) {
-    const auto n = static_cast<size_t>(frames * channels);
-    for (size_t i = 0; i < n; ++i) {
-      if (std::isfinite(interleaved[i])) continue;
-      if (count++ == 0) firstFrame = firstFrameOfBlock + static_cast<int64_t>(i / static_cast<size_t>(channels));
-    }
-  }
+// Non-finite samples of a stream (counted by its file thread), described.
+struct NonFinite : NonFiniteSamples {
   std::string Describe(const char* what, double rate) const {
     return Sprintf("%s holds %d non-finite sample%s, the first at %s", what, count, plural(count),
                    whereIs(firstFrame, rate));
@@ -353,9 +345,12 @@ Error Render::loop() {
   block.transport().sampleRate = rate;
   hostlib::ParameterChanges changes;
 
-  const int32_t fileChannels = reader_.channels();
-  std::vector<float> inFrames(static_cast<size_t>(o_.block) * static_cast<size_t>(fileChannels));
-  std::vector<float> outInterleaved(static_cast<size_t>(o_.block) * static_cast<size_t>(outChannels_));
+  // Reading and writing on threads of their own, beside the plug-in's work.
+  InputStream input(reader_, inChannels_);
+  OutputStream output(writer, outChannels_, file.fd());
+  std::vector<float*> inputs, outputs;
+  for (int32_t c = 0; c < inChannels_; ++c) inputs.push_back(block.samples(0, 0, c).data());
+  for (int32_t c = 0; c < outChannels_; ++c) outputs.push_back(block.samples(1, 0, c).data());
   const int32_t capacity = ParameterChangeCapacity(o_.block);
   bool inputDone = false;
   int64_t dropped = 0;  // leading samples dropped for latency so far
@@ -385,19 +380,10 @@ Error Render::loop() {
     // Input: the file's frames, then silence.
     int64_t got = 0;
     if (!inputDone && b.length > 0) {
-      const int64_t at = reader_.framesRead();
-      if (Error err = reader_.Read(inFrames.data(), b.length, &got)) return Errorf("%q: %w", o_.in, err);
+      if (Error err = input.Read(inputs.data(), b.length, &got)) return Errorf("%q: %w", o_.in, err);
       if (got < b.length) inputDone = true;
-      inNonFinite_.Scan(inFrames.data(), got, fileChannels, at);
     }
-    if (inChannels_ > 0) {
-      for (int32_t c = 0; c < inChannels_; ++c) {
-        float* dst = block.samples(0, 0, c).data();
-        const int32_t src = fileChannels == 1 ? 0 : c;
-        for (int64_t i = 0; i < got; ++i) dst[i] = inFrames[static_cast<size_t>(i * fileChannels + src)];
-        std::fill(dst + got, dst + b.length, 0.0f);
-      }
-    }
+    for (float* dst : inputs) std::fill(dst + got, dst + b.length, 0.0f);
     // Outputs start from silence, as a host's buffers do.
     for (size_t bus = 0; bus < outBuses.size(); ++bus) {
       for (int32_t c = 0; c < outBuses[bus]; ++c) {
@@ -435,17 +421,15 @@ Error Render::loop() {
     }
     const int64_t n = std::min<int64_t>(b.length - from, outFrames_ - written);
     if (n > 0) {
-      for (int32_t c = 0; c < outChannels_; ++c) {
-        const float* src = block.samples(1, 0, c).data() + from;
-        for (int64_t i = 0; i < n; ++i) outInterleaved[static_cast<size_t>(i * outChannels_ + c)] = src[i];
-      }
-      outNonFinite_.Scan(outInterleaved.data(), n, outChannels_, written);
-      if (Error err = writer.Write(outInterleaved.data(), n)) return Errorf("%q: %w", o_.out, err);
+      if (Error err = output.Write(outputs.data(), from, n)) return Errorf("%q: %w", o_.out, err);
       written += n;
     }
     progress.Update(pos);
   }
   progress.Finish();
+  static_cast<NonFiniteSamples&>(inNonFinite_) = input.Close();
+  if (Error err = output.Finish()) return Errorf("%q: %w", o_.out, err);
+  static_cast<NonFiniteSamples&>(outNonFinite_) = output.nonFinite();
   if (Error err = session_->Stop()) return Errorf("the plug-in %q refused to stop processing (%w)", className_, err);
   if (o_.strict && outNonFinite_.count > 0) {
     return Errorf("%s; --strict: nothing written", outNonFinite_.Describe("output", rate));
