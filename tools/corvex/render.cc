@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/decimal.h"
@@ -17,6 +18,7 @@
 #include "corvex/output_file.h"
 #include "corvex/parameter_value.h"
 #include "corvex/progress.h"
+#include "corvex/render_batch.h"
 #include "corvex/render_pipeline.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
@@ -29,6 +31,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: corvex render BUNDLE IN OUT [--class NAME|INDEX] [--set TITLE=VALUE]...\n"
+    "       corvex render BUNDLE IN... --out-dir DIR [...]\n"
     "                     [--automation FILE] [--block N] [--tail SECONDS]\n"
     "                     [--format wav|aiff|flac] [--subtype float|pcm24|pcm16|...]\n"
     "                     [--state FILE] [--save-state FILE] [--strict] [--quiet] [--verbose]\n"
@@ -59,6 +62,10 @@ constexpr char kUsage[] =
     "  --save-state FILE   write the state after rendering\n"
     "  --strict            non-finite output (NaN, infinity) is an error, and\n"
     "                      nothing is written\n"
+    "  --out-dir DIR       render every IN into the folder DIR under its own name\n"
+    "                      (its stem and --format's extension with --format), a\n"
+    "                      file per core at a time, with one progress line; a\n"
+    "                      failed file is reported and the others go on\n"
     "  --quiet             no progress bar and no summary\n"
     "  --verbose           say how blocks are cut for automation\n"
     "  --help              print this text\n"
@@ -89,6 +96,9 @@ struct Options {
   bool strict = false;
   bool quiet = false;
   bool verbose = false;
+  std::string outDir;               // --out-dir: `inputs` into it
+  std::vector<std::string> inputs;
+  JobProgress* progress = nullptr;  // a batch's record of this render
 };
 
 // Formatted output with the project's verbs (%d takes any integer).
@@ -128,7 +138,7 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
     } else if (a == "--strict") {
       o->strict = true;
     } else if (a == "--class" || a == "--set" || a == "--automation" || a == "--block" || a == "--tail" ||
-               a == "--format" || a == "--subtype" || a == "--state" || a == "--save-state") {
+               a == "--format" || a == "--subtype" || a == "--state" || a == "--save-state" || a == "--out-dir") {
       if (!value(&v)) return usageError(err, Sprintf("%s needs a value", a));
       if (a == "--class") {
         o->className = v;
@@ -140,6 +150,9 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
         o->loadState = v;
       } else if (a == "--save-state") {
         o->saveState = v;
+      } else if (a == "--out-dir") {
+        if (v.empty()) return usageError(err, "--out-dir needs a folder");
+        o->outDir = v;
       } else if (a == "--block") {
         int32_t n = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
@@ -164,6 +177,17 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
     } else {
       return usageError(err, Sprintf("unknown option %q", a));
     }
+  }
+  if (!o->outDir.empty()) {
+    if (operands.size() < 2) return usageError(err, "expected BUNDLE IN... with --out-dir");
+    if (!o->saveState.empty()) return usageError(err, "--save-state writes one file: not with --out-dir");
+    o->bundle = operands[0];
+    o->inputs.assign(operands.begin() + 1, operands.end());
+    if (o->hasFormat && o->format == FileFormat::kFlac && o->hasSubtype &&
+        (o->subtype == SF_FORMAT_FLOAT || o->subtype == SF_FORMAT_DOUBLE)) {
+      return usageError(err, Sprintf("FLAC has no %s subtype: use --subtype pcm24 or pcm16", SubtypeName(o->subtype)));
+    }
+    return -1;
   }
   if (operands.size() < 3) return usageError(err, "expected BUNDLE IN OUT");
   if (operands.size() > 3) return usageError(err, Sprintf("unexpected argument %q", operands[3]));
@@ -425,6 +449,7 @@ Error Render::loop() {
       written += n;
     }
     progress.Update(pos);
+    if (o_.progress != nullptr) o_.progress->Set(pos, total);
   }
   progress.Finish();
   static_cast<NonFiniteSamples&>(inNonFinite_) = input.Close();
@@ -497,9 +522,35 @@ Error Render::Run() {
   return Error();
 }
 
+// Every input into --out-dir, each rendered as alone.
+int runBatch(const Options& o, std::FILE* out, std::FILE* err) {
+  std::vector<RenderJob> jobs;
+  if (Error e = PlanRenderJobs(o.inputs, o.outDir, o.hasFormat ? &o.format : nullptr, &jobs)) {
+    std::fprintf(err, "corvex render: %s\n", e.Message().c_str());
+    return kExitFailure;
+  }
+  const size_t failed = RunRenderBatch(
+      jobs, std::thread::hardware_concurrency(), o.quiet, out, err,
+      [&o](const RenderJob& job, std::FILE* jobOut, std::FILE* jobErr, JobProgress& progress) {
+        Options one = o;
+        one.in = job.in;
+        one.out = job.out;
+        one.progress = &progress;
+        one.hasFormat = o.hasFormat || FormatOfExtension(job.out, &one.format);
+        if (one.format == FileFormat::kFlac && one.hasSubtype &&
+            (one.subtype == SF_FORMAT_FLOAT || one.subtype == SF_FORMAT_DOUBLE)) {
+          return Errorf("FLAC has no %s subtype: use --subtype pcm24 or pcm16", SubtypeName(one.subtype));
+        }
+        return Render(one, jobOut, jobErr).Run();
+      });
+  if (failed > 0 && !o.quiet) std::fprintf(err, "corvex render: %zu of %zu files failed\n", failed, jobs.size());
+  return failed == 0 ? kExitOk : kExitFailure;
+}
+
 int runRender(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   Options o;
   if (const int status = parseOptions(args, &o, out, err); status >= 0) return status;
+  if (!o.outDir.empty()) return runBatch(o, out, err);
   Render render(o, out, err);
   if (Error e = render.Run()) {
     std::fprintf(err, "corvex render: %s\n", e.Message().c_str());
