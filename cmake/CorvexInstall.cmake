@@ -1,7 +1,8 @@
 # Install rules: the framework as a package (component "sdk"), and what the
 # release archive and the .deb carry (components "vst3", "tools", "doc").
 #
-# The sdk component installs the public headers (include/corvex), the static
+# A plain `cmake --install` installs the bundle, the tool and the documents;
+# the sdk component only when named (--component sdk). It installs the public headers (include/corvex), the static
 # libraries, the bundle helpers and a package configuration, so that another
 # project writes find_package(Corvex CONFIG REQUIRED) and
 # corvex_add_vst3_bundle(... LIBRARIES Corvex::module_entry Corvex::framework
@@ -76,31 +77,36 @@ foreach(t IN LISTS corvex_sdk_targets)
 endforeach()
 
 install(TARGETS ${corvex_sdk_targets} EXPORT CorvexTargets
-  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT sdk
-  OBJECTS DESTINATION "${CMAKE_INSTALL_LIBDIR}/corvex/objects" COMPONENT sdk)
-install(EXPORT CorvexTargets NAMESPACE Corvex:: DESTINATION "${CORVEX_INSTALL_CMAKEDIR}" COMPONENT sdk)
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT sdk EXCLUDE_FROM_ALL
+  OBJECTS DESTINATION "${CMAKE_INSTALL_LIBDIR}/corvex/objects" COMPONENT sdk EXCLUDE_FROM_ALL)
+install(EXPORT CorvexTargets NAMESPACE Corvex:: DESTINATION "${CORVEX_INSTALL_CMAKEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL)
 
 # Public headers, keeping their folders (they include one another as
 # "framework/param/builder.h" and so on).
-install(DIRECTORY "${PROJECT_SOURCE_DIR}/src/" DESTINATION "${CORVEX_INSTALL_INCLUDEDIR}" COMPONENT sdk
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/src/" DESTINATION "${CORVEX_INSTALL_INCLUDEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL
   FILES_MATCHING PATTERN "*.h"
   REGEX "/src/plugin(/.*)?$" EXCLUDE
+  REGEX "/src/lv2(/.*)?$" EXCLUDE
   REGEX "/src/vst3/abi(/.*)?$" EXCLUDE)
 
-# The bundle helpers: every cmake/*Bundle.cmake (the package configuration
-# includes each one), the export maps and the macOS property list, and the
-# framework sources each bundle compiles itself.
-file(GLOB corvex_bundle_helpers "${PROJECT_SOURCE_DIR}/cmake/*Bundle.cmake")
-install(FILES ${corvex_bundle_helpers}
+# The bundle helpers, the export maps and the macOS property list, and the
+# framework sources each bundle compiles itself. The package configuration
+# includes every *Bundle.cmake installed beside it: a format's helper joins
+# this list once it names its targets through CORVEX_TARGET_PREFIX and its
+# sources through CORVEX_BUNDLE_SOURCE_DIR, as Vst3Bundle.cmake does (the LV2
+# helper does not yet, so the package offers VST 3 bundles only).
+set(CORVEX_SDK_BUNDLE_HELPERS Vst3Bundle.cmake)
+list(TRANSFORM CORVEX_SDK_BUNDLE_HELPERS PREPEND "${PROJECT_SOURCE_DIR}/cmake/")
+install(FILES ${CORVEX_SDK_BUNDLE_HELPERS}
   "${PROJECT_SOURCE_DIR}/cmake/CorvexPreciseMath.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map"
   "${PROJECT_SOURCE_DIR}/cmake/vst3-exports-macos.txt"
   "${PROJECT_SOURCE_DIR}/cmake/Info.plist.in"
-  DESTINATION "${CORVEX_INSTALL_CMAKEDIR}" COMPONENT sdk)
+  DESTINATION "${CORVEX_INSTALL_CMAKEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL)
 install(FILES
   "${PROJECT_SOURCE_DIR}/src/plugin/abi/runtime_release.cc"
   "${PROJECT_SOURCE_DIR}/src/plugin/abi/glibc_compat.cc"
-  DESTINATION "${CORVEX_INSTALL_SOURCEDIR}/plugin/abi" COMPONENT sdk)
+  DESTINATION "${CORVEX_INSTALL_SOURCEDIR}/plugin/abi" COMPONENT sdk EXCLUDE_FROM_ALL)
 
 configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/CorvexConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/CorvexConfig.cmake"
@@ -109,8 +115,8 @@ configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/CorvexConfig.cmake.in
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/CorvexConfigVersion.cmake"
   VERSION "${PROJECT_VERSION}" COMPATIBILITY SameMajorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/CorvexConfig.cmake" "${PROJECT_BINARY_DIR}/CorvexConfigVersion.cmake"
-  DESTINATION "${CORVEX_INSTALL_CMAKEDIR}" COMPONENT sdk)
-install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/corvex" COMPONENT sdk)
+  DESTINATION "${CORVEX_INSTALL_CMAKEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL)
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/corvex" COMPONENT sdk EXCLUDE_FROM_ALL)
 
 # The guides, the licence and the notices of what the tool carries, for the
 # archive and the .deb.

@@ -6,7 +6,8 @@
 # <target>_turtle, a program built from the same sources that runs the
 # module's start-up and describes what it registered. SOURCES define the
 # product's start-up routine and corvexLv2Bundle() (src/lv2/bundle.h).
-# The C++ runtime is linked statically, as for the VST 3 module. With
+# The C++ runtime is linked statically and CORVEX_GLIBC_SYSROOT applies, as
+# for the VST 3 module. With
 # INSTALL, `cmake --install` copies the bundle into CORVEX_LV2_DIR.
 #
 # Needs the LV2 headers (Debian: lv2-dev); without them CORVEX_LV2 is OFF
@@ -33,7 +34,8 @@ file(WRITE "${_corvex_lv2_exports}" "{\n  global: lv2_descriptor;\n  local: *;\n
 function(_corvex_add_lv2_turtle target name bundle)
   set(generator ${target}_turtle)
   get_target_property(sources ${target} SOURCES)
-  list(FILTER sources EXCLUDE REGEX "runtime_release\\.cc$")
+  # The program runs here, with this machine's runtimes and C library.
+  list(FILTER sources EXCLUDE REGEX "(runtime_release|glibc_compat)\\.cc$")
   get_target_property(definitions ${target} COMPILE_DEFINITIONS)
   get_target_property(includes ${target} INCLUDE_DIRECTORIES)
   get_target_property(libraries ${target} LINK_LIBRARIES)
@@ -70,7 +72,10 @@ function(corvex_add_lv2_bundle target)
   if(NOT CORVEX_SANITIZE AND NOT CORVEX_LIBCXX)
     # As for the VST 3 module: sanitizer builds share the host's runtimes.
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc "LINKER:-z,defs" "LINKER:--as-needed")
-    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/plugin/abi/runtime_release.cc")
+    target_sources(${target} PRIVATE "${CORVEX_BUNDLE_SOURCE_DIR}/plugin/abi/runtime_release.cc")
+    if(CORVEX_GLIBC_SYSROOT)
+      _corvex_link_old_glibc(${target})  # as the VST 3 module (Vst3Bundle.cmake)
+    endif()
   elseif(CORVEX_LIBCXX)
     target_link_options(${target} PRIVATE "LINKER:-z,defs")
   endif()

@@ -58,6 +58,9 @@ for dir in "$tmp/usr/lib/$arch" "$tmp/usr/lib64"; do
   done
 done
 echo "$suite minbase: $packages" >"$tmp/.corvex-root"
-rm -rf "$root"
-mv "$tmp" "$root"
+# Another run may have finished first: keep its root, which may be in use.
+if [ ! -f "$stamp" ]; then
+  rm -rf "$root"
+  mv "$tmp" "$root"
+fi
 echo "$root"

@@ -7,7 +7,7 @@
 #   library of macOS; everything built, the tests that load no bundle run),
 #   a DSP-only build configured for another processor than the compiler
 #   targets (the kernels follow the compiler), and clang with libFuzzer for
-#   the state fuzzer alone (a bounded run); each in its own folder under
+#   the fuzz targets alone (bounded runs); each in its own folder under
 #   build/ci-*, warnings as errors.
 # The gcc Release build is the release build: its modules link against a
 # Debian 11 root's glibc (scripts/old-glibc-root.sh, cached outside the
@@ -64,13 +64,14 @@ mkdir -p build
 # would repeat Release, and the libc++ build compiles everything with clang
 # and runs its tests), the kernel-choice build (the DSP tests), the libc++ build,
 # which builds everything but runs no test that loads a bundle (label
-# "bundle"), and the fuzz build, which makes and runs the state fuzzer alone.
+# "bundle"), and the fuzz build, which makes and runs the fuzz targets alone
+# (the state fuzzer for 60 s, the others for 10 s each beside it).
 targets() {
   case "$1" in
     clang-debug) echo "--target dsp_test dsp_dump interface_coilwarm_dump" ;;
     gcc-debug|gcc-v3|clang-release) echo "--target dsp_test dsp_dump coilwarm_test interface_coilwarm_dump interface_coilwarm_reference_test" ;;
     kernel-choice) echo "--target dsp_test" ;;
-    fuzz) echo "--target state_fuzzer" ;;
+    fuzz) echo "--target state_fuzzer stream_fuzzer utf16_fuzzer parameter_text_fuzzer automation_fuzzer" ;;
     *) echo "" ;;
   esac
 }
@@ -80,7 +81,7 @@ test_filter() {
     gcc-debug|gcc-v3|clang-release) echo "-R ^(dsp_test|dsp_dump|coilwarm_test|interface_coilwarm_dump|interface_coilwarm_reference_test)$" ;;
     kernel-choice) echo "-R ^dsp_test$" ;;
     clang-libcxx) echo "-LE bundle" ;;
-    fuzz) echo "-R ^state_fuzz$" ;;
+    fuzz) echo "-R ^(state_fuzz|stream_fuzzer|utf16_fuzzer|parameter_text_fuzzer|automation_fuzzer)$" ;;
     *) echo "" ;;
   esac
 }
@@ -222,4 +223,5 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
-echo "all tests passed: ${builds[*]}$([ "$fresh_demo" = yes ] && echo " demo")"
+[ "$fresh_demo" = yes ] && builds+=(demo)
+echo "all tests passed: ${builds[*]}"

@@ -3,7 +3,9 @@
 // the program parameter inside the state blob as on the VST 3 face.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <lv2/atom/util.h>
@@ -115,6 +117,59 @@ TEST(TestplugLv2, TheProgramParameterIsInTheState) {
   std::memcpy(&count, blob.data() + 10, sizeof count);
   EXPECT_EQ(count, 2);
   d->cleanup(h);
+}
+
+// Instantiate, activate, run with moving ports and notes while another
+// thread saves and restores, deactivate, clean up, in a loop (ASan, TSan).
+TEST(TestplugLv2, NotesAndStateFromAnotherThreadWhileRunning) {
+  Lv2Module module(TESTPLUG_LV2_BINARY);
+  Lv2Features features(64);
+  const LV2_Descriptor* d = module.descriptor(kBase + "events");
+  ASSERT_NE(d, nullptr);
+  const auto* state = static_cast<const LV2_State_Interface*>(d->extension_data(LV2_STATE__interface));
+  const LV2_URID midi = features.urid(LV2_MIDI__MidiEvent), sequence = features.urid(LV2_ATOM__Sequence);
+  for (int round = 0; round < 4; ++round) {
+    LV2_Handle h = d->instantiate(d, 44100, "", features.features());
+    ASSERT_NE(h, nullptr);
+    std::vector<float> in(256, 0.5f), out(256);
+    float controls[4] = {0, 0, 0, 0}, latency = 0;
+    for (uint32_t p = 0; p < 2; ++p) d->connect_port(h, p, in.data());
+    for (uint32_t p = 2; p < 4; ++p) d->connect_port(h, p, out.data());
+    for (uint32_t p = 0; p < 4; ++p) d->connect_port(h, 4 + p, &controls[p]);
+    d->connect_port(h, kLatency, &latency);
+    Sequence input, output;
+    d->connect_port(h, kEventsIn, input.seq());
+    d->connect_port(h, kEventsOut, output.seq());
+    d->activate(h);
+    Lv2State start;
+    ASSERT_EQ(state->save(h, Lv2State::store, &start, 0, nullptr), LV2_STATE_SUCCESS);
+    std::atomic<bool> stop{false};
+    std::thread control([&] {
+      while (!stop.load()) {
+        Lv2State s;
+        state->save(h, Lv2State::store, &s, 0, nullptr);
+        state->restore(h, Lv2State::retrieve, &start, 0, nullptr);
+      }
+    });
+    int notes = 0;
+    for (int block = 0; block < 200; ++block) {
+      controls[0] = static_cast<float>(block % 30) - 24.0f;
+      controls[1] = static_cast<float>(block % 3);
+      controls[2] = static_cast<float>(block % 2);
+      input.clear(sequence, 0);
+      input.seq()->atom.size = sizeof(LV2_Atom_Sequence_Body);
+      input.note(midi, block % 256, 0x90, static_cast<uint8_t>(block % 100), 90);
+      input.note(midi, 255, 0x80, static_cast<uint8_t>(block % 100), 0);
+      output.clear(sequence, sizeof output.bytes - sizeof(LV2_Atom));
+      d->run(h, 256);
+      LV2_ATOM_SEQUENCE_FOREACH(output.seq(), ev) { ++notes; }
+    }
+    stop.store(true);
+    control.join();
+    EXPECT_EQ(notes, 400);
+    d->deactivate(h);
+    d->cleanup(h);
+  }
 }
 
 }  // namespace

@@ -102,6 +102,11 @@ TEST(CorvexCli, UsageAndHelp) {
     else EXPECT_TRUE(startsWith(r.err, c.errPrefix)) << r.err;
   }
   EXPECT_NE(runCorvex({"--help"}).out.find("  info "), std::string::npos);
+  // The version of project(VERSION), exactly, on standard output.
+  const Outcome version = runCorvex({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "corvex " CORVEX_PROJECT_VERSION "\n");
+  EXPECT_EQ(version.err, "");
 }
 
 // A wrong command line gets its error and where the help is, not the whole

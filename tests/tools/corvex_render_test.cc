@@ -627,6 +627,24 @@ TEST(CorvexRender, OutputTargets) {
          EXPECT_TRUE(fs::is_symlink(d.path() + "/link.wav"));
          isAudio(d.path() + "/new.wav");
        }},
+      {"a chain of links, through a folder",
+       [](const ScratchDir& d) {
+         ::chmod(d.MakeDir("sub").c_str(), 0777);
+         ASSERT_EQ(::symlink("second.wav", (d.path() + "/first.wav").c_str()), 0);
+         ASSERT_EQ(::symlink("sub/final.wav", (d.path() + "/second.wav").c_str()), 0);
+       },
+       {"{D}/first.wav"}, 0, "",
+       [&](const ScratchDir& d) {
+         EXPECT_TRUE(fs::is_symlink(d.path() + "/first.wav"));
+         EXPECT_TRUE(fs::is_symlink(d.path() + "/second.wav"));
+         isAudio(d.path() + "/sub/final.wav");
+       }},
+      {"links in a loop",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(::symlink("b.wav", (d.path() + "/a.wav").c_str()), 0);
+         ASSERT_EQ(::symlink("a.wav", (d.path() + "/b.wav").c_str()), 0);
+       },
+       {"{D}/a.wav"}, 1, "corvex render: cannot follow the link \"{D}/a.wav\": too many levels of symbolic links\n", {}},
       {"a private file keeps its permission bits", [&](const ScratchDir& d) { writeOld(d.path() + "/out.wav", 0600); },
        {"{D}/out.wav"}, 0, "",
        [&](const ScratchDir& d) {

@@ -2,10 +2,17 @@
 // deliberately broken test class fails exactly the checks for its fault.
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/tools/test_dirs.h"
 #include "tests/tools/tool_run.h"
 
 namespace corvex::testing {
@@ -105,6 +112,178 @@ TEST(CorvexValidate, TextReportAndCommandLine) {
   const ToolOutcome help = RunCorvex({"validate", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("raw futexes or spinning"), std::string::npos);
+}
+
+// A module with the habits of other frameworks (tests/testplug/
+// foreign_module.cc): its factory crashes one past the last class, its
+// controller throws one past the last parameter, answers setComponentState
+// with kNotImplemented and learns values by message, its process aborts
+// without the host's lists and transport, and writing its read-only meter
+// aborts too. Each class adds one fault; each row is the verdict it gets.
+TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
+  const std::string bundle = FOREIGN_BUNDLE;
+  struct Case {
+    const char* cls;
+    std::vector<std::string> failing;  // prefixes of the checks that FAIL, and of no others
+    std::vector<std::string> warning;  // prefixes of checks that must WARN (others may)
+    bool needsWatch;
+  };
+  // Every class: the probes past the last class and parameter crash the
+  // plug-in, a WARN below thorough; the float-held gain is a WARN.
+  const std::vector<std::string> always = {"robustness: parameter info", "parameter values"};
+  const Case cases[] = {
+      {"Foreign Gain", {}, always, false},
+      {"Foreign Allocating Gain", {"audio thread allocations"}, always, true},
+      // One allocation in the third call is as bad as one in every call.
+      {"Foreign Allocates Once", {"audio thread allocations"}, always, true},
+      {"Foreign Late Automation", {"automation timing", "state carries parameters"}, always, false},
+      // 0.2 % louder in odd-sized blocks: about 5e-4 against blocks of 512.
+      {"Foreign Slight Block Size", {"block sizes at "}, always, false},
+      // Reactivation that keeps old state: heard once, a WARN.
+      {"Foreign No Reset", {}, {"determinism"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    const ToolOutcome r = RunCorvex({"validate", bundle, "--class", c.cls, "--level", "quick", "--json"});
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
+    if (c.needsWatch && r.out.find("not checked: this build of corvex has no") != std::string::npos) continue;
+    EXPECT_EQ(r.status, c.failing.empty() ? 0 : 1) << r.out;
+    EXPECT_EQ(r.err.find("foreign: "), std::string::npos) << "a host duty was missed\n" << r.err;
+    const std::vector<std::string> failed = checksWith(r.out, "FAIL"), warned = checksWith(r.out, "WARN");
+    for (const std::string& f : failed) EXPECT_TRUE(startsWithAny(f, c.failing)) << "unexpected FAIL " << f << "\n" << r.out;
+    for (const std::string& want : c.failing) {
+      EXPECT_TRUE(std::any_of(failed.begin(), failed.end(), [&](const std::string& f) { return f.rfind(want, 0) == 0; }))
+          << "no FAIL for " << want << "\n" << r.out;
+    }
+    for (const std::string& want : c.warning) {
+      EXPECT_TRUE(std::any_of(warned.begin(), warned.end(), [&](const std::string& f) { return f.rfind(want, 0) == 0; }))
+          << "no WARN for " << want << "\n" << r.out;
+    }
+    // The crash one past the last class is reported for the module, named by its input.
+    EXPECT_NE(r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the plug-in crashed the "
+                         "process: signal 11 (Segmentation fault) during getClassInfo(12), one past the last class\""),
+              std::string::npos)
+        << r.out;
+    if (std::string(c.cls) == "Foreign Allocating Gain") {
+      // The culprit is the plug-in's own frame, not the C++ runtime's operator new.
+      EXPECT_NE(r.out.find("in Foreign.so (foreign::scratchFor(int))"), std::string::npos) << r.out;
+    }
+  }
+  // At thorough the probes outside the contract are FAILs.
+  const ToolOutcome thorough = RunCorvex({"validate", bundle, "--class", "Foreign Gain", "--level", "thorough", "--json"});
+  EXPECT_EQ(thorough.status, 1);
+  const std::vector<std::string> failed = checksWith(thorough.out, "FAIL");
+  EXPECT_EQ(std::set<std::string>(failed.begin(), failed.end()),
+            (std::set<std::string>{"robustness: class list", "robustness: parameter info"}))
+      << thorough.out;
+}
+
+// The host duties on the same module: info lists the separate controller's
+// parameters, and a render's saved state (which the controller hears of by
+// message only) renders the same again.
+TEST(CorvexValidate, ForeignModuleInfoAndStateRender) {
+  const std::string bundle = FOREIGN_BUNDLE;
+  const ToolOutcome info = RunCorvex({"info", bundle});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("\"Gain\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"Level\""), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find("Parameters  none"), std::string::npos) << info.out;
+  ScratchDir scratch;
+  const std::string in = scratch.path() + "/in.wav", a = scratch.path() + "/a.wav", b = scratch.path() + "/b.wav",
+                    state = scratch.path() + "/gain.state";
+  Audio tone{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, {}};
+  for (int i = 0; i < 4800; ++i) tone.samples.insert(tone.samples.end(), 2, static_cast<float>(0.5 * std::sin(i * 0.05)));
+  WriteAudio(in, tone);
+  const ToolOutcome set = RunCorvex({"render", bundle, in, a, "--class", "Foreign Gain", "--set", "Gain=25", "--save-state",
+                                     state, "--quiet"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  const ToolOutcome loaded = RunCorvex({"render", bundle, in, b, "--class", "Foreign Gain", "--state", state, "--quiet"});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  const Audio outA = ReadAudio(a), outB = ReadAudio(b);
+  EXPECT_EQ(outA.samples, outB.samples);
+  ASSERT_GT(outA.samples.size(), 200u);
+  EXPECT_NEAR(outA.samples[200], 0.25 * tone.samples[200], 1e-6);
+}
+
+// Plug-ins from another framework (Debian's zam-plugins; `scripts/setup.sh
+// test` installs them): the tool neither crashes nor floods, every FAIL that
+// remains is a fault of that plug-in (the table below), info lists the
+// parameters of their separate controllers, and a render's saved state
+// renders the same again.
+TEST(CorvexValidate, PluginsFromAnotherFramework) {
+  const std::string dir = "/usr/lib/vst3/";
+  struct Bundle {
+    const char* name;
+    std::vector<std::string> failing;  // exactly these checks FAIL
+  };
+  const std::vector<std::string> allRates = {"block sizes at 44100 Hz", "block sizes at 48000 Hz", "block sizes at 88200 Hz",
+                                             "block sizes at 96000 Hz", "block sizes at 192000 Hz"};
+  // The convolvers refuse 44.1 kHz (their impulse is for 48 kHz) and pass it.
+  const std::vector<std::string> convolver(allRates.begin() + 1, allRates.end());
+  const Bundle bundles[] = {
+      {"ZaMaximX2", {}}, {"ZaMultiComp", {}}, {"ZaMultiCompX2", {}}, {"ZamAutoSat", {}}, {"ZamComp", {}},
+      {"ZamCompX2", {}}, {"ZamDelay", allRates}, {"ZamDynamicEQ", {}}, {"ZamEQ2", {}}, {"ZamGEQ31", {}},
+      {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {}}, {"ZamHeadX2", convolver}, {"ZamPhono", {}},
+      {"ZamTube", {}}, {"ZamVerb", convolver},
+  };
+  struct stat st{};
+  if (::stat((dir + "ZamComp.vst3").c_str(), &st) != 0) {
+    GTEST_SKIP() << "zam-plugins is not installed (scripts/setup.sh test installs it)";
+  }
+  ScratchDir scratch;
+  const std::string in = scratch.path() + "/in.wav";
+  Audio tone{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, {}};
+  for (int i = 0; i < 24000; ++i) tone.samples.push_back(static_cast<float>(0.3 * std::sin(2 * M_PI * 440 * i / 48000.0)));
+  WriteAudio(in, tone);
+  const std::regex param(R"re(\{"id": \d+, "title": "([^"]*)", [^}]*"defaultText": "([^"]*)", "flags": (\d+)\})re");
+  for (const Bundle& b : bundles) {
+    SCOPED_TRACE(b.name);
+    const std::string bundle = dir + b.name + ".vst3";
+    const ToolOutcome v = RunCorvex({"validate", bundle, "--level", "standard", "--json"});
+    ASSERT_TRUE(v.status == 0 || v.status == 1) << "status " << v.status << "\n" << v.err;
+    EXPECT_EQ(v.status, b.failing.empty() ? 0 : 1);
+    std::vector<std::string> failed = checksWith(v.out, "FAIL");
+    std::vector<std::string> want = b.failing;
+    std::sort(failed.begin(), failed.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(failed, want) << v.out;
+    // A crash or a hang only where a probe went outside the contract.
+    const std::regex finding(R"re(\{"check": "([^"]*)", "verdict": "\w+", "reason": "((?:[^"\\]|\\.)*)"\})re");
+    for (std::sregex_iterator it(v.out.begin(), v.out.end(), finding), end; it != end; ++it) {
+      const std::string reason = (*it)[2];
+      if (reason.find("crashed the process") != std::string::npos || reason.find("did not finish") != std::string::npos) {
+        EXPECT_EQ((*it)[1].str().rfind("robustness: ", 0), 0u) << (*it)[1] << ": " << reason;
+      }
+    }
+    EXPECT_LT(std::count(v.err.begin(), v.err.end(), '\n'), 400) << "the plug-in's own messages flood\n" << v.err;
+
+    const ToolOutcome info = RunCorvex({"info", bundle, "--json"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    // The first parameter a user sets: automatable, not read-only, hidden or a program change.
+    std::string set;
+    for (std::sregex_iterator it(info.out.begin(), info.out.end(), param), end; it != end && set.empty(); ++it) {
+      const int flags = std::stoi((*it)[3]);
+      if ((flags & 1) && !(flags & (2 | 16 | 0x8000))) set = (*it)[1].str() + "=" + (*it)[2].str();
+    }
+    const bool anyParameter = std::regex_search(info.out, param);
+    EXPECT_TRUE(anyParameter) << "the separate controller's parameters are listed\n" << info.out;
+    const std::string out1 = scratch.path() + "/" + b.name + "-set.wav", out2 = scratch.path() + "/" + b.name + "-state.wav";
+    const std::string state = scratch.path() + "/" + b.name + ".state";
+    std::vector<std::string> render = {"render", bundle, in, out1, "--quiet", "--save-state", state};
+    if (!set.empty()) render.insert(render.end(), {"--set", set});
+    const ToolOutcome r1 = RunCorvex(render);
+    ASSERT_EQ(r1.status, 0) << set << "\n" << r1.err;
+    const ToolOutcome r2 = RunCorvex({"render", bundle, in, out2, "--quiet", "--state", state});
+    if (std::string(b.name) == "ZamAutoSat") {
+      // Without parameters it saves one byte it refuses to load (a WARN in
+      // validate: nothing is lost); render says so and stops.
+      EXPECT_EQ(r2.status, 1);
+      EXPECT_NE(r2.err.find("setState: kInternalError"), std::string::npos) << r2.err;
+      continue;
+    }
+    ASSERT_EQ(r2.status, 0) << r2.err;
+    EXPECT_EQ(ReadAudio(out1).samples, ReadAudio(out2).samples) << "the saved state renders as the --set it saved";
+  }
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
+#include "hostlib/host_context.h"
+#include "hostlib/parameter_changes.h"
+#include "hostlib/process_data.h"
 #include "hostlib/ref.h"
 #include "tests/tools/fake_log.h"
 #include "tests/tools/test_dirs.h"
@@ -255,6 +258,104 @@ TEST(FactoryFlagNames, NamedAndUnnamedBits) {
       {static_cast<int32_t>(0x80000000u), {"0x80000000"}},
   };
   for (const Case& c : cases) EXPECT_EQ(FactoryFlagNames(c.flags), c.names) << c.flags;
+}
+
+// The host context plug-ins ask for the objects they send between component
+// and controller: a name, messages and attribute lists that keep what is
+// set, and nothing else.
+TEST(HostContext, NameMessagesAndAttributes) {
+  ::vst3::FUnknown* host = HostContext();
+  void* app = nullptr;
+  ASSERT_EQ(::vst3::queryInterface(host, ::vst3::kIHostApplicationIID, &app), ::vst3::kResultOk);
+  auto* vt = *static_cast<const IHostApplicationVtbl**>(app);
+  ::vst3::String128 name{};
+  ASSERT_EQ(vt->getName(app, name), ::vst3::kResultOk);
+  EXPECT_EQ(std::u16string(name), u"corvex");
+
+  const int64_t live = LiveMessages();
+  void* msg = nullptr;
+  ASSERT_EQ(vt->createInstance(app, kIMessageIID.bytes, kIMessageIID.bytes, &msg), ::vst3::kResultOk);
+  ASSERT_NE(msg, nullptr);
+  EXPECT_EQ(LiveMessages(), live + 1);
+  auto* mv = *static_cast<const IMessageVtbl**>(msg);
+  mv->setMessageID(msg, "gain");
+  EXPECT_STREQ(mv->getMessageID(msg), "gain");
+  void* attrs = mv->getAttributes(msg);
+  ASSERT_NE(attrs, nullptr);
+  auto* av = *static_cast<const IAttributeListVtbl**>(attrs);
+  EXPECT_EQ(av->setFloat(attrs, "value", 0.25), ::vst3::kResultOk);
+  EXPECT_EQ(av->setInt(attrs, "count", -7), ::vst3::kResultOk);
+  const char16_t text[] = u"hello";
+  EXPECT_EQ(av->setString(attrs, "text", text), ::vst3::kResultOk);
+  const uint8_t blob[3] = {1, 2, 3};
+  EXPECT_EQ(av->setBinary(attrs, "blob", blob, 3), ::vst3::kResultOk);
+  double f = 0;
+  int64_t i = 0;
+  EXPECT_EQ(av->getFloat(attrs, "value", &f), ::vst3::kResultOk);
+  EXPECT_EQ(f, 0.25);
+  EXPECT_EQ(av->getInt(attrs, "count", &i), ::vst3::kResultOk);
+  EXPECT_EQ(i, -7);
+  EXPECT_EQ(av->getFloat(attrs, "missing", &f), ::vst3::kResultFalse);
+  ::vst3::char16 small[3];
+  EXPECT_EQ(av->getString(attrs, "text", small, sizeof small), ::vst3::kResultOk);
+  EXPECT_EQ(std::u16string(small), u"he");  // cut to the room given, terminated
+  const void* data = nullptr;
+  uint32_t size = 0;
+  EXPECT_EQ(av->getBinary(attrs, "blob", &data, &size), ::vst3::kResultOk);
+  ASSERT_EQ(size, 3u);
+  EXPECT_EQ(std::memcmp(data, blob, 3), 0);
+  mv->release(msg);
+  EXPECT_EQ(LiveMessages(), live);
+
+  void* list = nullptr;
+  ASSERT_EQ(vt->createInstance(app, kIAttributeListIID.bytes, kIAttributeListIID.bytes, &list), ::vst3::kResultOk);
+  (*static_cast<const IAttributeListVtbl**>(list))->release(list);
+  EXPECT_EQ(LiveMessages(), live);
+  // Only what a host makes: a message asked for as an attribute list, or a
+  // class the host does not know, is refused with a cleared pointer.
+  void* other = &other;
+  EXPECT_EQ(vt->createInstance(app, kIMessageIID.bytes, kIAttributeListIID.bytes, &other), ::vst3::kNoInterface);
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(vt->createInstance(app, ::vst3::kIComponentIID.bytes, ::vst3::kIComponentIID.bytes, &other),
+            ::vst3::kNoInterface);
+}
+
+// A plug-in fills the host's output list during process: after Reserve the
+// queues and their points are reused from call to call.
+TEST(ParameterChanges, OutputListReusesItsQueues) {
+  ParameterChanges out;
+  out.Reserve(4, 8);
+  auto* face = out.face();
+  for (int call = 0; call < 3; ++call) {
+    out.Clear();
+    const ::vst3::ParamID a = 7, b = 9;
+    int32_t index = -1;
+    ::vst3::IParamValueQueue* qa = face->vtbl->addParameterData(face, &a, &index);
+    EXPECT_EQ(index, 0);
+    ::vst3::IParamValueQueue* qb = face->vtbl->addParameterData(face, &b, &index);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(face->vtbl->addParameterData(face, &a, &index), qa);  // the same ID, the same queue
+    EXPECT_EQ(index, 0);
+    qa->vtbl->addPoint(qa, 0, 0.5, &index);
+    qa->vtbl->addPoint(qa, 10, 0.75, &index);
+    qb->vtbl->addPoint(qb, 3, 1.0, &index);
+    EXPECT_EQ(out.count(), 2);
+    EXPECT_EQ(out.pointCount(), 3);
+    EXPECT_EQ(qa->vtbl->getPointCount(qa), 2);  // nothing left over from the call before
+  }
+}
+
+TEST(Transport, PlayingAt120BpmIn44) {
+  ::vst3::ProcessContext t{};
+  StartTransport(&t, 48000);
+  EXPECT_NE(t.state & ::vst3::kTempoValid, 0u);
+  EXPECT_NE(t.state & ::vst3::kTimeSigValid, 0u);
+  EXPECT_NE(t.state & ::vst3::kProjectTimeMusicValid, 0u);
+  EXPECT_NE(t.state & ::vst3::kBarPositionValid, 0u);
+  MoveTransport(&t, 5 * 48000 / 2);  // 2.5 s: 5 quarter notes, in the second bar
+  EXPECT_EQ(t.projectTimeSamples, 120000);
+  EXPECT_DOUBLE_EQ(t.projectTimeMusic, 5.0);
+  EXPECT_DOUBLE_EQ(t.barPositionMusic, 4.0);
 }
 
 }  // namespace

@@ -58,7 +58,10 @@ using RwlockTimed = int (*)(pthread_rwlock_t*, const struct timespec*);
   if (real == nullptr) return ENOSYS;
 
 struct Install {
-  Install() { w::MarkInstalled(); }
+  Install() {
+    w::PrimeStacks();
+    w::MarkInstalled();
+  }
 } install;
 
 }  // namespace

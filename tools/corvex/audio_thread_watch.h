@@ -10,6 +10,7 @@
 // or sbrk directly, and anything a plug-in does on threads of its own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,10 @@ struct Counts {
   const void* firstLockCaller = nullptr;
   const char* firstSharedLock = nullptr;
   const void* firstSharedLockCaller = nullptr;
+  // The call stacks of the first allocation, lock and read lock (return
+  // addresses, innermost first; null past the end).
+  using Stack = std::array<const void*, 24>;
+  Stack allocationStack{}, lockStack{}, sharedLockStack{};
 };
 
 // True when the executable's interposing functions are in front.
@@ -43,8 +48,19 @@ void NoteAllocation(const char* name, const void* caller);
 void NoteLock(const char* name, const void* caller, bool shared);
 void MarkInstalled();
 
-// "in libfoo.so (foo::Bar())", or "in Coilwarm.so+0x1a2b3" for a hidden
-// symbol (addr2line reads it), for a caller address; empty when unknown. Not for use inside a watched call.
+// "in libfoo.so (foo::Bar())", or "in Coilwarm.so+0x1a2b3" when no symbol
+// covers it (addr2line reads it), for a caller address; the module's own
+// symbol table (.symtab) names hidden functions, the dynamic symbols the
+// rest. Empty when unknown. Not for use inside a watched call.
 std::string DescribeCaller(const void* caller);
+
+// The first frame of `stack` outside the C and C++ runtimes and the corvex
+// executable (the plug-in's own code), described as DescribeCaller does;
+// `caller` when the stack has none.
+std::string DescribeCulprit(const Counts::Stack& stack, const void* caller);
+
+// Loads the unwinder, so the first stack taken inside malloc allocates
+// nothing itself.
+void PrimeStacks();
 
 }  // namespace corvex::cli::watch

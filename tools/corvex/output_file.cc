@@ -140,24 +140,21 @@ void removeStalePartials(const std::string& folder, const std::string& base) {
 
 Error PendingOutput::Create(const std::string& destination) {
   if (destination.empty() || destination.back() == '/') return Errorf("%q is not a file name", destination);
-  // A symbolic link stays: its target receives the file.
+  // A symbolic link stays: its target (at the end of a chain of links, which
+  // may not exist yet) receives the file.
   std::string target = destination;
   struct stat st {};
   bool exists = ::lstat(target.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    char* real = ::realpath(destination.c_str(), nullptr);
-    if (real == nullptr) {
-      // A dangling link: its target is created where the link points.
-      std::vector<char> buf(4096);
-      const ssize_t n = ::readlink(destination.c_str(), buf.data(), buf.size() - 1);
-      if (n <= 0) return Errorf("cannot follow the link %q: %s", destination, ErrnoText(errno));
-      std::string link(buf.data(), static_cast<size_t>(n));
-      target = link[0] == '/' ? link : folderOf(destination) + "/" + link;
-    } else {
-      target = real;
-      std::free(real);
+  for (int hops = 0; exists && S_ISLNK(st.st_mode); ++hops) {
+    std::vector<char> buf(4096);
+    const ssize_t n = hops < 40 ? ::readlink(target.c_str(), buf.data(), buf.size() - 1) : -1;
+    if (n <= 0) {
+      const int e = hops < 40 ? errno : ELOOP;
+      return Errorf("cannot follow the link %q: %s", destination, ErrnoText(e));
     }
-    exists = ::stat(target.c_str(), &st) == 0;
+    const std::string link(buf.data(), static_cast<size_t>(n));
+    target = link[0] == '/' ? link : folderOf(target) + "/" + link;
+    exists = ::lstat(target.c_str(), &st) == 0;
   }
   mode_t mode = 0644 & ~[] {
     const mode_t m = ::umask(0);

@@ -365,8 +365,7 @@ Error Render::loop() {
   auto* data = block.data();
   data->processMode = ::vst3::kOffline;
   block.UseTransport(true);
-  block.transport().state = ::vst3::kPlaying | ::vst3::kContTimeValid;
-  block.transport().sampleRate = rate;
+  hostlib::StartTransport(&block.transport(), rate);
   hostlib::ParameterChanges changes;
 
   // Reading and writing on threads of their own, beside the plug-in's work.
@@ -429,8 +428,7 @@ Error Render::loop() {
       data->inputParameterChanges = changes.face();
     }
     data->numSamples = b.length;
-    block.transport().projectTimeSamples = b.start;
-    block.transport().continousTimeSamples = b.start;
+    hostlib::MoveTransport(&block.transport(), b.start);
     if (Error err = session_->Process(data)) {
       return Errorf("the plug-in %q failed to process the block at sample %d (%w)", className_, b.start, err);
     }
@@ -519,6 +517,10 @@ Error Render::Run() {
     say(out_, "0 samples clipped\n");
   }
   if (splits_ > 0 && o_.verbose) say(err_, "corvex render: %d blocks split for automation\n", splits_);
+  if (o_.verbose) {
+    say(err_, "corvex render: the plug-in sent %d output parameter points (%d parameters) and %d output events\n",
+        session_->outputParameterPoints(), session_->outputParameterIds().size(), session_->outputEvents());
+  }
   return Error();
 }
 

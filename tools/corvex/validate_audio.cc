@@ -248,18 +248,20 @@ void CheckAutomation(const Target& t, Report* r) {
       const double d = MaxDifference(a.out, b.out);
       if (!(d <= kSameSound)) split.push_back(Sprintf("%q (by %s)", p.title, Describe(d)));
 
-      // A change at offset 0 of block 4 is heard in block 4.
+      // A change at offset 0 of block 4 is heard in block 4: late is a
+      // block 4 as without the change and a block 5 that differs. (A
+      // value that matters only through what earlier blocks left, such as
+      // a gate's depth while it is open, changes neither.)
       const int64_t changeAt = 4 * kBlock;
-      if (changeAt + kBlock > frames) continue;
-      RunPlan old, changed, fresh;
+      if (changeAt + 2 * kBlock > frames) continue;
+      RunPlan old, changed;
       changed.changes = {{changeAt, p.id, v}};
-      fresh.changes = {{0, p.id, v}};
-      RunResult oldOut, changedOut, freshOut;
+      RunResult oldOut, changedOut;
       if (Error err = Run(t, signal, old, &oldOut)) return r->Fail("automation", err.Message());
       if (Error err = Run(t, signal, changed, &changedOut)) return r->Fail("automation", err.Message());
-      if (Error err = Run(t, signal, fresh, &freshOut)) return r->Fail("automation", err.Message());
       const size_t from = static_cast<size_t>(changeAt);
-      if (sameSpan(changedOut.out, oldOut.out, from, kBlock) && !sameSpan(freshOut.out, oldOut.out, from, kBlock)) {
+      if (sameSpan(changedOut.out, oldOut.out, from, kBlock) &&
+          !sameSpan(changedOut.out, oldOut.out, from + kBlock, kBlock)) {
         late.push_back(Sprintf("%q", p.title));
       }
     }
@@ -302,16 +304,19 @@ void CheckRealtime(const Target& t, Report* r) {
       std::string firstName;
       std::string laterName;
     };
-    auto name = [](const char* call, const void* caller) {
-      const std::string where = watch::DescribeCaller(caller);
+    // Named by the plug-in's own frame: the runtime's operator new is never
+    // the culprit.
+    auto name = [](const char* call, const watch::Counts::Stack& stack, const void* caller) {
+      const std::string where = watch::DescribeCulprit(stack, caller);
       return std::string(call ? call : "?") + (where.empty() ? "" : " " + where);
     };
     const Kind kinds[] = {
         {"audio thread allocations", res.first.allocations, res.later.allocations,
-         name(res.first.firstAllocation, res.first.firstAllocationCaller),
-         name(res.later.firstAllocation, res.later.firstAllocationCaller)},
-        {"audio thread locks", res.first.locks, res.later.locks, name(res.first.firstLock, res.first.firstLockCaller),
-         name(res.later.firstLock, res.later.firstLockCaller)},
+         name(res.first.firstAllocation, res.first.allocationStack, res.first.firstAllocationCaller),
+         name(res.later.firstAllocation, res.later.allocationStack, res.later.firstAllocationCaller)},
+        {"audio thread locks", res.first.locks, res.later.locks,
+         name(res.first.firstLock, res.first.lockStack, res.first.firstLockCaller),
+         name(res.later.firstLock, res.later.lockStack, res.later.firstLockCaller)},
     };
     for (const Kind& k : kinds) {
       if (k.later > 0) {
@@ -329,7 +334,7 @@ void CheckRealtime(const Target& t, Report* r) {
       const watch::Counts& c = res.first.sharedLocks > 0 ? res.first : res.later;
       r->Warn("audio thread read locks",
               Sprintf("%d read locks in %d process calls, the first %s: they wait whenever another thread writes",
-                      shared, res.calls, name(c.firstSharedLock, c.firstSharedLockCaller)));
+                      shared, res.calls, name(c.firstSharedLock, c.sharedLockStack, c.firstSharedLockCaller)));
     } else {
       r->Pass("audio thread read locks", Sprintf("none in %d process calls with automation", res.calls));
     }

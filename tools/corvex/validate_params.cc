@@ -291,7 +291,7 @@ void CheckState(const Target& t, Report* r) {
     plain.keepState = true;
     if (Error err = Run(t, quiet, plain, &defaults)) return r->Fail("state carries parameters", err.Message());
     const Channels signal = TestSignal(channels, 4096, rate);
-    std::vector<std::string> bad;
+    std::vector<std::string> bad, inert;
     for (const auto& p : params) {
       RunPlan one;
       one.keepState = true;
@@ -302,7 +302,26 @@ void CheckState(const Target& t, Report* r) {
         continue;
       }
       if (saved.state == defaults.state) {
-        bad.push_back(Sprintf("%q at %v: the state is the default's", p.title, awayFromDefault(p)));
+        // Lost only if it was heard: a value the plug-in ignores here (a
+        // switch that another one overrides) changes neither.
+        RunPlan automated;
+        automated.changes = one.changes;
+        RunResult heard, plainOut;
+        if (Error err = Run(t, signal, automated, &heard)) {
+          bad.push_back(Sprintf("%q: %s", p.title, err.Message()));
+          continue;
+        }
+        if (Error err = Run(t, signal, RunPlan(), &plainOut)) {
+          bad.push_back(Sprintf("%q: %s", p.title, err.Message()));
+          continue;
+        }
+        const double d = MaxDifference(heard.out, plainOut.out);
+        if (d <= kSameSound) {
+          inert.push_back(Sprintf("%q at %v", p.title, awayFromDefault(p)));
+        } else {
+          bad.push_back(Sprintf("%q at %v: the state is the default's, though the value is heard (by %s)", p.title,
+                                awayFromDefault(p), Describe(d)));
+        }
         continue;
       }
       RunPlan loaded;
@@ -323,11 +342,14 @@ void CheckState(const Target& t, Report* r) {
                               p.title, awayFromDefault(p), Describe(d)));
       }
     }
-    if (bad.empty()) {
+    if (!bad.empty()) {
+      r->Fail("state carries parameters", JoinText(bad, "; "));
+    } else if (!inert.empty()) {
+      r->Warn("state carries parameters", "set alone, these change neither the state nor the sound: " +
+                                              JoinText(inert, ", "));
+    } else {
       r->Pass("state carries parameters", Sprintf("%d parameters each change the state and play the same when loaded",
                                                   params.size()));
-    } else {
-      r->Fail("state carries parameters", JoinText(bad, "; "));
     }
 
     // Truncated states: refusing is right, accepting is allowed; a refused

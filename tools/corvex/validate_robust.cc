@@ -81,7 +81,9 @@ void parameterInfoProbe(const Target& t, Report* r) {
 // setParamNormalized of a value outside [0, 1] on every writable parameter:
 // it must hold a value in range and still have a text.
 void valueProbes(const Target& t, Report* r) {
-  for (double v : {std::numeric_limits<double>::quiet_NaN(), -0.5, 1.5, std::numeric_limits<double>::infinity()}) {
+  std::vector<double> values = {std::numeric_limits<double>::quiet_NaN(), 1.5};
+  if (t.level == Level::kThorough) values.insert(values.end(), {-0.5, std::numeric_limits<double>::infinity()});
+  for (double v : values) {
     const std::string check = "robustness: setParamNormalized(" + valueName(v) + ")";
     IsolatedProbe(check, "setParamNormalized(" + valueName(v) + ") on each parameter in turn", t.level, [&](Report* r) {
       std::unique_ptr<hostlib::Session> s;
@@ -112,7 +114,9 @@ void valueProbes(const Target& t, Report* r) {
 void automationProbes(const Target& t, Report* r) {
   const double rate = 48000;
   const double seconds = t.level == Level::kQuick ? 0.1 : t.level == Level::kStandard ? 0.2 : 2;
-  for (double bad : {std::numeric_limits<double>::quiet_NaN(), 1.5}) {
+  std::vector<double> values = {std::numeric_limits<double>::quiet_NaN()};
+  if (t.level == Level::kThorough) values.push_back(1.5);
+  for (double bad : values) {
     const std::string check = "robustness: automation points of " + valueName(bad);
     IsolatedProbe(check, Sprintf("automation with points of %s among valid ones", valueName(bad)), t.level,
                   [&](Report* r) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/format.h"
+#include "hostlib/event_list.h"
 #include "hostlib/parameter_changes.h"
 #include "hostlib/process_data.h"
 
@@ -54,6 +55,10 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
   const std::vector<int32_t>& outBuses = s->busChannels(1);
   hostlib::ProcessBlock block(inBuses, outBuses, plan.maxBlock);
   hostlib::ParameterChanges changes;
+  // An instrument hears a note: on at the start of each pass, off at three
+  // quarters of it, so its output is more than silence.
+  hostlib::EventList notes;
+  const bool playNotes = s->eventBuses(0) > 0;
   const int64_t frames = in.empty() ? 0 : static_cast<int64_t>(in[0].size());
   const int mainOut = outBuses.empty() ? 0 : outBuses[0];
   out->out.assign(static_cast<size_t>(mainOut), std::vector<float>(static_cast<size_t>(frames * plan.passes)));
@@ -102,6 +107,14 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
       data->inputParameterChanges = changes.face();
     }
     data->numSamples = n;
+    data->inputEvents = nullptr;
+    if (playNotes) {
+      notes.Clear();
+      const int64_t off = frames * 3 / 4;
+      if (pos == 0 && n > 0) notes.AddNoteOn(0, 0, 60, 0.8f);
+      if (off >= pos && off < pos + n) notes.AddNoteOff(static_cast<int32_t>(off - pos), 0, 60, 0.0f);
+      data->inputEvents = notes.face();
+    }
     watch::Reset();
     watch::Enter();
     const ::vst3::tresult result = s->ProcessCall(data);
@@ -111,14 +124,17 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
     if (into.firstAllocation == nullptr) {
       into.firstAllocation = counted.firstAllocation;
       into.firstAllocationCaller = counted.firstAllocationCaller;
+      into.allocationStack = counted.allocationStack;
     }
     if (into.firstLock == nullptr) {
       into.firstLock = counted.firstLock;
       into.firstLockCaller = counted.firstLockCaller;
+      into.lockStack = counted.lockStack;
     }
     if (into.firstSharedLock == nullptr) {
       into.firstSharedLock = counted.firstSharedLock;
       into.firstSharedLockCaller = counted.firstSharedLockCaller;
+      into.sharedLockStack = counted.sharedLockStack;
     }
     into.sharedLocks += counted.sharedLocks;
     into.allocations += counted.allocations;

@@ -95,6 +95,8 @@ Ref create(const Target& t, Report* r, const std::string& check) {
   block.data()->outputParameterChanges = outChanges.face();
   block.data()->inputEvents = inEvents.face();
   block.data()->outputEvents = outEvents.face();
+  hostlib::StartTransport(&block.transport(), 48000);
+  block.UseTransport(true);
   auto* a = audio.as<::vst3::IAudioProcessor>();
   return a->vtbl->process(a, block.data());
 }

@@ -1,8 +1,28 @@
 #include "hostlib/process_data.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvex::hostlib {
+
+void StartTransport(::vst3::ProcessContext* t, double sampleRate) {
+  *t = {};
+  t->state = ::vst3::kPlaying | ::vst3::kTempoValid | ::vst3::kTimeSigValid | ::vst3::kProjectTimeMusicValid |
+             ::vst3::kBarPositionValid | ::vst3::kContTimeValid;
+  t->sampleRate = sampleRate;
+  t->tempo = 120;
+  t->timeSigNumerator = 4;
+  t->timeSigDenominator = 4;
+}
+
+void MoveTransport(::vst3::ProcessContext* t, int64_t sample) {
+  t->projectTimeSamples = sample;
+  t->continousTimeSamples = sample;
+  // Quarter notes since the start; a bar of 4/4 is four of them.
+  t->projectTimeMusic = t->sampleRate > 0 ? static_cast<double>(sample) / t->sampleRate * t->tempo / 60.0 : 0;
+  const double quarters = 4.0 * t->timeSigNumerator / std::max(t->timeSigDenominator, 1);
+  t->barPositionMusic = std::floor(t->projectTimeMusic / quarters) * quarters;
+}
 
 ProcessBlock::ProcessBlock(std::vector<int32_t> inputChannels, std::vector<int32_t> outputChannels, int32_t samples) {
   const std::vector<int32_t>* layout[2] = {&inputChannels, &outputChannels};

@@ -17,6 +17,12 @@
 
 namespace corvex::hostlib {
 
+// A playing transport as hosts give it: 120 BPM in 4/4 from sample 0, with
+// the flags for tempo, time signature, musical and bar position and
+// continuous time. MoveTransport sets the position to `sample`.
+void StartTransport(::vst3::ProcessContext* transport, double sampleRate);
+void MoveTransport(::vst3::ProcessContext* transport, int64_t sample);
+
 class ProcessBlock {
  public:
   // One bus per entry with that many channels of `samples` zeroed samples;

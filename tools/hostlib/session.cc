@@ -8,6 +8,7 @@
 #include "hostlib/factory.h"
 #include "hostlib/host_context.h"
 #include "hostlib/memory_stream.h"
+#include "hostlib/process_data.h"
 #include "hostlib/result.h"
 #include "vst3/abi/connection_point.h"
 #include "vst3/abi/iids.h"
@@ -60,6 +61,7 @@ Error Session::open(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid) {
   outEvents_ = std::make_unique<EventList>();
 
   for (int dir : {::vst3::kInput, ::vst3::kOutput}) {
+    eventBuses_[dir] = std::max(c->vtbl->getBusCount(c, ::vst3::kEvent, dir), 0);
     const int32_t count = c->vtbl->getBusCount(c, ::vst3::kAudio, dir);
     for (int32_t i = 0; i < count; ++i) {
       ::vst3::BusInfo info{};
@@ -146,13 +148,7 @@ Error Session::Start(double sampleRate, int32_t maxBlockSize) {
   }
   if (Error err = CheckResult("setActive(true)", c->vtbl->setActive(c, 1))) return err;
   active_ = true;
-  transport_ = {};
-  transport_.state = ::vst3::kPlaying | ::vst3::kTempoValid | ::vst3::kTimeSigValid | ::vst3::kProjectTimeMusicValid |
-                     ::vst3::kBarPositionValid | ::vst3::kContTimeValid;
-  transport_.sampleRate = sampleRate;
-  transport_.tempo = 120;
-  transport_.timeSigNumerator = 4;
-  transport_.timeSigDenominator = 4;
+  StartTransport(&transport_, sampleRate);
   // kNotImplemented is an accepted answer to setProcessing.
   const ::vst3::tresult r = a->vtbl->setProcessing(a, 1);
   if (r != ::vst3::kNotImplemented) {
@@ -202,12 +198,7 @@ Error Session::Process(::vst3::ProcessData* data) { return CheckResult("process"
   if (ownTransport) {
     data->processContext = nullptr;
     // The transport moves on by the samples played.
-    const int64_t n = data->numSamples > 0 ? data->numSamples : 0;
-    transport_.projectTimeSamples += n;
-    transport_.continousTimeSamples += n;
-    transport_.projectTimeMusic =
-        static_cast<double>(transport_.projectTimeSamples) / transport_.sampleRate * transport_.tempo / 60.0;
-    transport_.barPositionMusic = std::floor(transport_.projectTimeMusic / 4.0) * 4.0;
+    MoveTransport(&transport_, transport_.projectTimeSamples + std::max(data->numSamples, 0));
   }
   return r;
 }

@@ -57,6 +57,8 @@ class Session {
 
   // Channel counts of the audio buses of one direction (0 input, 1 output).
   const std::vector<int32_t>& busChannels(int direction) const { return channels_[direction]; }
+  // Event buses of one direction (0 input, 1 output).
+  int32_t eventBuses(int direction) const { return eventBuses_[direction]; }
   // The controller's parameters in its order; empty without a controller.
   const std::vector<ParameterReport>& parameters() const { return parameters_; }
 
@@ -103,6 +105,7 @@ class Session {
   bool processing_ = false;
   int32_t processMode_ = ::vst3::kOffline;
   std::vector<int32_t> channels_[2];
+  int32_t eventBuses_[2] = {0, 0};
   std::vector<ParameterReport> parameters_;
   // The host's lists for process calls that bring none.
   std::unique_ptr<ParameterChanges> outChanges_;

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Ardour as an LV2 host, headless (ardour7-lua, the dummy audio backend):
+# a session with one stereo track per Coilwarm edition, each with the
+# edition inserted by its URI, the DC filter of one moved through Ardour's
+# own parameter call, the transport rolled so every instance runs, the
+# session saved (the plug-ins' state through the state extension), then
+# loaded again with every edition restored.
+#   ardour_lv2.sh LV2-DIR WORK-DIR
+set -euo pipefail
+lv2dir=$1 work=$2
+command -v ardour7-lua >/dev/null || { echo "ardour7-lua not installed: skipped"; exit 0; }
+rm -rf "$work"
+mkdir -p "$work"
+export LV2_PATH="$lv2dir:/usr/lib/lv2" HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+base=https://www.quillmere.example/lv2/coilwarm/
+
+cat >"$work/create.lua" <<LUA
+AudioEngine:set_backend("None (Dummy)", "", "")
+AudioEngine:set_sample_rate(48000)
+AudioEngine:start(false)
+create_session("$work/sess", "sess", 48000)
+for _, slug in ipairs({"oct-2011-x86", "oct-2011-x64", "retained-x86", "retained-x64", "isolating"}) do
+  local track = Session:new_audio_track(2, 2, nil, 1, slug, ARDOUR.PresentationInfo.max_order,
+                                        ARDOUR.TrackMode.Normal, true):front()
+  local proc = ARDOUR.LuaAPI.new_plugin(Session, "$base" .. slug, ARDOUR.PluginType.LV2, "")
+  if proc:isnil() then print("not loaded " .. slug) else
+    track:add_processor_by_index(proc, 0, nil, true)
+    if slug == "isolating" then ARDOUR.LuaAPI.set_processor_param(proc, 0, 37.5) end
+    print("loaded " .. slug .. " " .. proc:to_insert():plugin(0):parameter_count())
+  end
+end
+Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(300000)
+Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(100000)
+print("saved " .. Session:save_state("", false, false, false, false, false))
+close_session()
+LUA
+
+cat >"$work/load.lua" <<LUA
+AudioEngine:set_backend("None (Dummy)", "", "")
+AudioEngine:set_sample_rate(48000)
+AudioEngine:start(false)
+load_session("$work/sess", "sess")
+for r in Session:get_routes():iter() do
+  local p = r:nth_plugin(0)
+  if not p:isnil() then
+    print("restored " .. r:name() .. " " .. ARDOUR.LuaAPI.get_processor_param(p, 0, true))
+  end
+end
+close_session()
+LUA
+
+failed=0 passed=0
+expect() {  # what output
+  if grep -qxF -- "$1" <<<"$2"; then passed=$((passed + 1)); else echo "FAIL: no line \"$1\""; failed=$((failed + 1)); fi
+}
+created=$(timeout 120 ardour7-lua "$work/create.lua" 2>&1 || true)
+for line in "loaded oct-2011-x86 5" "loaded oct-2011-x64 5" "loaded retained-x86 6" "loaded retained-x64 6" \
+            "loaded isolating 6" "saved 0"; do
+  expect "$line" "$created"
+done
+# Each instance saved its blob as one property under its URI.
+for slug in oct-2011-x86 oct-2011-x64 retained-x86 retained-x64 isolating; do
+  # Base64 of "CORVEX", in one or three quotes (long values wrap).
+  if grep -rqE "<$base$slug#state> \"(\"\")?Q09SVkVY" "$work/sess/plugins"; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: no saved state of $slug"; failed=$((failed + 1))
+  fi
+done
+loaded=$(timeout 120 ardour7-lua "$work/load.lua" 2>&1 || true)
+for line in "restored oct-2011-x86 12.0" "restored retained-x64 12.0" "restored isolating 37.5"; do
+  expect "$line" "$loaded"
+done
+[ "$failed" -eq 0 ] || { echo "$created"; echo "$loaded"; }
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
