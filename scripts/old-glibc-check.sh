@@ -4,20 +4,28 @@
 #      at most 2.31;
 #   2. in a Debian 11 root (scripts/old-glibc-root.sh) a small host built
 #      there with that system's compiler (tests/release/old_glibc_host.cc)
-#      loads it and renders every audio class to finite audio.
+#      loads it and renders every audio class to finite audio;
+#   3. with --refused, there too, a class whose creation raises a fault
+#      inside the module is refused without taking the host down: the throw
+#      unwinds through the module's stand-in for glibc 2.35's unwinder lookup.
 #
-#   scripts/old-glibc-check.sh BUNDLE.vst3 [BUNDLE.vst3 ...]
+#   scripts/old-glibc-check.sh [--refused BUNDLE.vst3 CLASS] BUNDLE.vst3 ...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 goal=2.31
 
+refused_bundle="" refused_class=""
+if [[ "${1:-}" == --refused && $# -ge 3 ]]; then
+  refused_bundle=$2 refused_class=$3
+  shift 3
+fi
 if [[ $# -lt 1 ]]; then
-  echo "usage: $0 BUNDLE.vst3 [BUNDLE.vst3 ...]" >&2
+  echo "usage: $0 [--refused BUNDLE.vst3 CLASS] BUNDLE.vst3 [BUNDLE.vst3 ...]" >&2
   exit 2
 fi
 
 status=0
-for bundle in "$@"; do
+for bundle in "$@" ${refused_bundle:+"$refused_bundle"}; do
   name=$(basename "${bundle%/}" .vst3)
   module="$bundle/Contents/x86_64-linux/$name.so"
   if [[ ! -f "$module" ]]; then
@@ -49,7 +57,7 @@ inside=${work#"$root"}
 mkdir -p "$work/src/vst3" "$work/bundles"
 cp -r src/vst3/abi "$work/src/vst3/"
 cp tests/release/old_glibc_host.cc "$work/"
-for bundle in "$@"; do cp -r "${bundle%/}" "$work/bundles/"; done
+for bundle in "$@" ${refused_bundle:+"$refused_bundle"}; do cp -r "${bundle%/}" "$work/bundles/"; done
 
 if ! chroot "$root" g++ -std=c++17 -O1 -Wall -I "$inside/src" -o "$inside/old_glibc_host" \
     "$inside/old_glibc_host.cc" -ldl; then
@@ -64,4 +72,13 @@ for bundle in "$@"; do
     status=1
   fi
 done
+if [[ -n "$refused_bundle" ]]; then
+  name=$(basename "${refused_bundle%/}")
+  # (The test bundle's default product holds the faulting class.)
+  if ! env -u CORVEX_TESTPLUG chroot "$root" "$inside/old_glibc_host" "$inside/bundles/$name" \
+      --refused "$refused_class"; then
+    echo "old-glibc-check: FAIL: $name \"$refused_class\" in the Debian 11 root" >&2
+    status=1
+  fi
+fi
 exit $status

@@ -157,11 +157,13 @@ for b in ${builds[@]+"${builds[@]}"}; do
 done
 
 # The release module on Debian 11: its glibc symbol versions, and a host
-# built in the root loads it and renders every edition.
+# built in the root loads it and renders every edition; there too, a fault
+# inside a module (the test bundle's) unwinds and is caught.
 if release_built && [ ${#release_args[@]} -gt 0 ]; then
   echo "=== the release module in a Debian 11 root"
   start=$SECONDS
-  bash scripts/old-glibc-check.sh build/ci-gcc-release/Coilwarm.vst3 || failed+=("debian-11 check")
+  bash scripts/old-glibc-check.sh --refused build/ci-gcc-release/Testplug.vst3 "Testplug Fault On Create" \
+    build/ci-gcc-release/Coilwarm.vst3 || failed+=("debian-11 check")
   echo "=== the release module in a Debian 11 root: $((SECONDS - start)) s"
 fi
 

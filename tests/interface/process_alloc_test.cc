@@ -4,6 +4,7 @@
 // component refuses. The count covers the whole call, the module included.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "audio_thread_counter.h"
@@ -71,8 +72,11 @@ TEST(AudioThread, NoAllocationNoFreeNoLockFromTheFirstBlock) {
     for (int i = 0; i < 200; ++i) {
       out.Clear();
       block.transport().projectTimeSamples += 512;
-      // Every tenth block asks for 64-bit samples, which is refused.
+      // Every tenth block asks for 64-bit samples, which is refused; every
+      // seventh carries a NaN, from which the effect recovers after the
+      // block.
       const bool refused = i % 10 == 9;
+      block.samples(0, 0, 0)[5] = i % 7 == 3 ? std::numeric_limits<float>::quiet_NaN() : 0.25f;
       block.data()->symbolicSampleSize = refused ? kSample64 : kSample32;
       {
         AudioThreadCounter counter;

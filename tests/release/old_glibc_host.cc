@@ -5,6 +5,11 @@
 // own interface declarations only, so that the old compiler builds it.
 //
 //   old_glibc_host BUNDLE.vst3
+//   old_glibc_host BUNDLE.vst3 --refused CLASS
+// The second form creates CLASS, whose creation raises a fault inside the
+// module, and passes when the module catches it and refuses: the throw
+// unwinds through the module's own unwinder and its stand-in for
+// _dl_find_object on this glibc.
 #include <dlfcn.h>
 
 #include <cmath>
@@ -136,8 +141,9 @@ bool renderClass(vst3::IPluginFactory* factory, const vst3::PClassInfo& cls) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: old_glibc_host BUNDLE.vst3\n");
+  const bool refusal = argc == 4 && std::strcmp(argv[2], "--refused") == 0;
+  if (argc != 2 && !refusal) {
+    std::fprintf(stderr, "usage: old_glibc_host BUNDLE.vst3 [--refused CLASS]\n");
     return 2;
   }
   std::string bundle = argv[1];
@@ -174,6 +180,23 @@ int main(int argc, char** argv) {
       continue;
     }
     if (std::strncmp(cls.category, "Audio Module Class", sizeof cls.category) != 0) continue;
+    if (refusal) {
+      if (std::strncmp(cls.name, argv[3], sizeof cls.name) != 0) continue;
+      void* obj = nullptr;
+      const vst3::tresult r = factory->vtbl->createInstance(
+          factory, reinterpret_cast<const char*>(cls.cid),
+          reinterpret_cast<const char*>(vst3::kIComponentIID.bytes), &obj);
+      if (r == vst3::kResultOk || obj != nullptr) {
+        std::fprintf(stderr, "old_glibc_host: %s: createInstance succeeded (expected a refusal)\n", cls.name);
+        ok = false;
+        if (obj != nullptr) vst3::release(obj);
+      } else {
+        std::printf("%s: the fault inside the module was caught; createInstance answered %d\n", cls.name,
+                    static_cast<int>(r));
+      }
+      ++rendered;
+      continue;
+    }
     ok = renderClass(factory, cls) && ok;
     ++rendered;
   }
@@ -181,9 +204,10 @@ int main(int argc, char** argv) {
   exitFn();
   dlclose(lib);
   if (rendered == 0) {
-    std::fprintf(stderr, "old_glibc_host: %s: no audio class\n", module.c_str());
+    std::fprintf(stderr, "old_glibc_host: %s: no audio class%s%s\n", module.c_str(), refusal ? " named " : "",
+                 refusal ? argv[3] : "");
     return 1;
   }
-  std::printf("%d classes rendered\n", rendered);
+  if (!refusal) std::printf("%d classes rendered\n", rendered);
   return ok ? 0 : 1;
 }

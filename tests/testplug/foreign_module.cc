@@ -20,6 +20,11 @@
 //   "Foreign Late Automation"    applies a block's automation in the next block
 //   "Foreign Slight Block Size"  odd-sized blocks 0.2 % louder
 //   "Foreign No Reset"           a feedback path that setActive does not clear
+//   "Foreign Latency"            no fault: delays by 1 ms and reports it, known
+//                                only after setupProcessing (44 samples before)
+//   "Foreign No Text Entry"      no fault: getParamValueByString answers
+//                                kNotImplemented; its output bus is marked
+//                                kIsControlVoltage
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +50,7 @@ namespace foreign {
 
 using namespace ::vst3;
 
-enum Fault { kNone, kAllocates, kAllocatesOnce, kLateAutomation, kSlightBlockSize, kNoReset };
+enum Fault { kNone, kAllocates, kAllocatesOnce, kLateAutomation, kSlightBlockSize, kNoReset, kLatency, kNoTextEntry };
 
 struct ClassDef {
   const char* name;
@@ -56,7 +61,9 @@ constexpr ClassDef kClasses[] = {{"Foreign Gain", kNone},
                                  {"Foreign Allocates Once", kAllocatesOnce},
                                  {"Foreign Late Automation", kLateAutomation},
                                  {"Foreign Slight Block Size", kSlightBlockSize},
-                                 {"Foreign No Reset", kNoReset}};
+                                 {"Foreign No Reset", kNoReset},
+                                 {"Foreign Latency", kLatency},
+                                 {"Foreign No Text Entry", kNoTextEntry}};
 constexpr int kPairs = sizeof kClasses / sizeof kClasses[0];
 
 // Class IDs: component 2k, controller 2k + 1.
@@ -114,8 +121,10 @@ struct Component {
   void* peer = nullptr;  // the controller's IConnectionPoint
   float gain = 0.5f;
   float pendingGain = -1;  // kLateAutomation: the value for the next block
-  double rate = 48000;
+  double rate = 44100;  // until setupProcessing
   double feedback = 0;  // kNoReset
+  float delay[2][256] = {};  // kLatency: a ring per channel
+  int delayAt = 0;
   int64_t calls = 0;
 
   static Component* of(void* self) { return static_cast<Face*>(self)->owner; }
@@ -161,7 +170,7 @@ tresult cControllerId(void* self, uint8_t* id) {
 }
 tresult cSetIoMode(void*, IoMode) { return kNotImplemented; }
 int32_t cBusCount(void*, MediaType type, BusDirection) { return type == kAudio ? 1 : 0; }
-tresult cBusInfo(void*, MediaType type, BusDirection dir, int32_t index, BusInfo* bus) {
+tresult cBusInfo(void* self, MediaType type, BusDirection dir, int32_t index, BusInfo* bus) {
   if (type != kAudio || index != 0 || bus == nullptr) return kInvalidArgument;
   std::memset(bus, 0, sizeof *bus);
   bus->mediaType = kAudio;
@@ -170,7 +179,7 @@ tresult cBusInfo(void*, MediaType type, BusDirection dir, int32_t index, BusInfo
   const char* name = dir == kInput ? "In" : "Out";
   for (int i = 0; name[i]; ++i) bus->name[i] = static_cast<char16>(name[i]);
   bus->busType = kMain;
-  bus->flags = kDefaultActive;
+  bus->flags = kDefaultActive | (Component::of(self)->fault == kNoTextEntry && dir == kOutput ? 2u : 0u);
   return kResultOk;
 }
 tresult cRouting(void*, RoutingInfo*, RoutingInfo*) { return kNotImplemented; }
@@ -178,6 +187,10 @@ tresult cActivateBus(void*, MediaType, BusDirection, int32_t, TBool) { return kR
 tresult cSetActive(void* self, TBool on) {
   Component* c = Component::of(self);
   if (on && c->fault != kNoReset) c->feedback = 0;
+  if (on) {
+    std::memset(c->delay, 0, sizeof c->delay);
+    c->delayAt = 0;
+  }
   c->pendingGain = -1;
   return kResultOk;
 }
@@ -212,7 +225,8 @@ tresult aGetArrangement(void*, BusDirection, int32_t index, SpeakerArrangement* 
   return kResultOk;
 }
 tresult aCanSample(void*, int32_t size) { return size == kSample32 ? kResultOk : kResultFalse; }
-uint32_t aLatency(void*) { return 0; }
+uint32_t latencyOf(const Component* c) { return c->fault == kLatency ? static_cast<uint32_t>(c->rate / 1000) : 0; }
+uint32_t aLatency(void* self) { return latencyOf(Component::of(self)); }
 tresult aSetup(void* self, ProcessSetup* setup) {
   if (setup == nullptr) return kInvalidArgument;
   Component::of(self)->rate = setup->sampleRate;
@@ -273,11 +287,18 @@ tresult aProcess(void* self, ProcessData* d) {
         c->feedback = in[0][i] * static_cast<double>(c->gain) + echo;
         if (c->feedback < 1e-20 && c->feedback > -1e-20) c->feedback = 0;
       }
+      const uint32_t latency = latencyOf(c);
       for (int ch = 0; ch < 2; ++ch) {
-        const double y = in[ch][i] * static_cast<double>(c->gain) * wobble + echo;
+        double y = in[ch][i] * static_cast<double>(c->gain) * wobble + echo;
+        if (latency > 0) {
+          // A ring of 256: the sample written `latency` calls ago comes out.
+          c->delay[ch][c->delayAt] = static_cast<float>(y);
+          y = c->delay[ch][(c->delayAt + 256 - latency) % 256];
+        }
         out[ch][i] = static_cast<float>(y);
         peak = std::max(peak, y < 0 ? -y : y);
       }
+      c->delayAt = (c->delayAt + 1) % 256;
     }
   }
   // The meter, sent back as hosts expect.
@@ -336,6 +357,7 @@ struct Controller {
   int refs = 1;
   float gain = 0.5f;  // kept as a float, as many plug-ins keep their values
   float meter = 0;
+  Fault fault = kNone;
   static Controller* of(void* self) { return static_cast<Face*>(self)->owner; }
 };
 
@@ -376,7 +398,8 @@ tresult eToString(void*, ParamID id, ParamValue v, char16* out) {
   put(out, text);
   return kResultOk;
 }
-tresult eFromString(void*, ParamID id, char16* in, ParamValue* v) {
+tresult eFromString(void* self, ParamID id, char16* in, ParamValue* v) {
+  if (Controller::of(self)->fault == kNoTextEntry) return kNotImplemented;
   if (id > 1 || in == nullptr || v == nullptr) return kInvalidArgument;
   char text[128];
   int i = 0;
@@ -489,6 +512,7 @@ tresult fCreate(void*, FIDString cid, FIDString iid, void** obj) {
       auto* c = new Controller();
       c->controller = {&kControllerVtbl, c};
       c->connection = {&kControllerConnVtbl, c};
+      c->fault = kClasses[i / 2].fault;
       made = &c->controller;
     }
     const tresult r = static_cast<FUnknown*>(made)->vtbl->queryInterface(made, reinterpret_cast<const uint8_t*>(iid), obj);

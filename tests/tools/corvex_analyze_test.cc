@@ -117,6 +117,26 @@ TEST(CorvexAnalyze, OnePoleLowpassGivesItsResponse) {
   EXPECT_NE(ReadBytes(dir.path() + "/summary.txt").find("Testplug Lowpass at 48000 Hz"), std::string::npos);
 }
 
+// A plug-in whose latency follows the rate it is set up for (1 ms: 44
+// samples before setupProcessing, 48 at the 48 kHz measured at): the
+// latency read after setupProcessing, and the response flat once removed.
+TEST(CorvexAnalyze, LatencyReadForTheRateMeasuredAt) {
+  ScratchDir dir;
+  const ToolOutcome r = RunCorvex({"analyze", FOREIGN_BUNDLE, "--class", "Foreign Latency", "--out", dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string json = ReadBytes(dir.path() + "/summary.json");
+  EXPECT_NE(json.find("\"latency\": {\"reported\": 48, \"measured\": 48}"), std::string::npos) << json;
+  int seen = 0;
+  for (const std::string& p : objects(json.substr(json.find("\"response\"")), "{\"frequency\": ")) {
+    if (p.find("\"magnitude\"") == std::string::npos) break;
+    ++seen;
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(field(p, "magnitude"), 20 * std::log10(0.5), kDbTolerance);  // the gain of 0.5
+    EXPECT_NEAR(field(p, "phase"), 0, kPhaseTolerance);
+  }
+  EXPECT_GT(seen, 100);
+}
+
 TEST(CorvexAnalyze, CommandLineErrors) {
   struct Case {
     std::vector<std::string> args;

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +31,26 @@ std::vector<std::string> checksWith(const std::string& json, const std::string& 
     if (json.compare(end, marked.size(), marked) == 0) checks.push_back(json.substr(at, end - at));
   }
   return checks;
+}
+
+// The text of "KEY": "..." in `object` (escapes kept), empty when absent.
+std::string stringField(const std::string& object, const std::string& key) {
+  const std::string open = "\"" + key + "\": \"";
+  size_t at = object.find(open);
+  if (at == std::string::npos) return "";
+  at += open.size();
+  size_t end = at;
+  while (end < object.size() && !(object[end] == '"' && object[end - 1] != '\\')) ++end;
+  return object.substr(at, end - at);
+}
+
+// The objects of a JSON text that start with `start`, each up to its line's end.
+std::vector<std::string> linesStarting(const std::string& json, const std::string& start) {
+  std::vector<std::string> out;
+  for (size_t at = json.find(start); at != std::string::npos; at = json.find(start, at + 1)) {
+    out.push_back(json.substr(at, json.find('\n', at) - at));
+  }
+  return out;
 }
 
 bool startsWithAny(const std::string& s, const std::vector<std::string>& prefixes) {
@@ -141,6 +161,10 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       {"Foreign Slight Block Size", {"block sizes at "}, always, false},
       // Reactivation that keeps old state: heard once, a WARN.
       {"Foreign No Reset", {}, {"determinism"}, false},
+      // A latency known only after setupProcessing, compensated everywhere.
+      {"Foreign Latency", {}, always, false},
+      // No text entry (kNotImplemented) is allowed.
+      {"Foreign No Text Entry", {}, always, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
@@ -159,11 +183,19 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       EXPECT_TRUE(std::any_of(warned.begin(), warned.end(), [&](const std::string& f) { return f.rfind(want, 0) == 0; }))
           << "no WARN for " << want << "\n" << r.out;
     }
-    // The crash one past the last class is reported for the module, named by its input.
-    EXPECT_NE(r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the plug-in crashed the "
-                         "process: signal 11 (Segmentation fault) during getClassInfo(12), one past the last class\""),
-              std::string::npos)
-        << r.out;
+    // The crash one past the last class is reported for the module, named
+    // by its input (a sanitizer build's runtime ends the child with a status
+    // instead of the signal).
+    const size_t classList = r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the ");
+    ASSERT_NE(classList, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("during getClassInfo(16), one past the last class\"", classList), std::string::npos) << r.out;
+    // The exception out of getParameterInfo is named, and the group after it ran.
+    EXPECT_NE(r.out.find("during getParameterInfo one past the last parameter"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the plug-in threw an exception: parameter index"), std::string::npos) << r.out;
+    if (std::string(c.cls) == "Foreign No Text Entry") {
+      EXPECT_NE(r.out.find("not read back (getParamValueByString kNotImplemented): \\\"Gain\\\""), std::string::npos)
+          << r.out;
+    }
     if (std::string(c.cls) == "Foreign Allocating Gain") {
       // The culprit is the plug-in's own frame, not the C++ runtime's operator new.
       EXPECT_NE(r.out.find("in Foreign.so (foreign::scratchFor(int))"), std::string::npos) << r.out;
@@ -188,6 +220,8 @@ TEST(CorvexValidate, ForeignModuleInfoAndStateRender) {
   EXPECT_NE(info.out.find("\"Gain\""), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("\"Level\""), std::string::npos) << info.out;
   EXPECT_EQ(info.out.find("Parameters  none"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"Out\"  2 channels  kStereo  kMain  flags kDefaultActive kIsControlVoltage"), std::string::npos)
+      << info.out;
   ScratchDir scratch;
   const std::string in = scratch.path() + "/in.wav", a = scratch.path() + "/a.wav", b = scratch.path() + "/b.wav",
                     state = scratch.path() + "/gain.state";
@@ -226,6 +260,11 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
       {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {}}, {"ZamHeadX2", convolver}, {"ZamPhono", {}},
       {"ZamTube", {}}, {"ZamVerb", convolver},
   };
+#if !defined(NDEBUG) || defined(__clang__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // It judges other people's plug-ins (about 40 s on two cores): the gcc
+  // Release builds suffice.
+  GTEST_SKIP() << "runs in gcc Release builds only";
+#endif
   struct stat st{};
   if (::stat((dir + "ZamComp.vst3").c_str(), &st) != 0) {
     GTEST_SKIP() << "zam-plugins is not installed (scripts/setup.sh test installs it)";
@@ -235,7 +274,6 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
   Audio tone{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, {}};
   for (int i = 0; i < 24000; ++i) tone.samples.push_back(static_cast<float>(0.3 * std::sin(2 * M_PI * 440 * i / 48000.0)));
   WriteAudio(in, tone);
-  const std::regex param(R"re(\{"id": \d+, "title": "([^"]*)", [^}]*"defaultText": "([^"]*)", "flags": (\d+)\})re");
   for (const Bundle& b : bundles) {
     SCOPED_TRACE(b.name);
     const std::string bundle = dir + b.name + ".vst3";
@@ -248,11 +286,10 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(failed, want) << v.out;
     // A crash or a hang only where a probe went outside the contract.
-    const std::regex finding(R"re(\{"check": "([^"]*)", "verdict": "\w+", "reason": "((?:[^"\\]|\\.)*)"\})re");
-    for (std::sregex_iterator it(v.out.begin(), v.out.end(), finding), end; it != end; ++it) {
-      const std::string reason = (*it)[2];
+    for (const std::string& f : linesStarting(v.out, "{\"check\": ")) {
+      const std::string reason = stringField(f, "reason");
       if (reason.find("crashed the process") != std::string::npos || reason.find("did not finish") != std::string::npos) {
-        EXPECT_EQ((*it)[1].str().rfind("robustness: ", 0), 0u) << (*it)[1] << ": " << reason;
+        EXPECT_EQ(stringField(f, "check").rfind("robustness: ", 0), 0u) << f;
       }
     }
     EXPECT_LT(std::count(v.err.begin(), v.err.end(), '\n'), 400) << "the plug-in's own messages flood\n" << v.err;
@@ -261,11 +298,17 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
     ASSERT_EQ(info.status, 0) << info.err;
     // The first parameter a user sets: automatable, not read-only, hidden or a program change.
     std::string set;
-    for (std::sregex_iterator it(info.out.begin(), info.out.end(), param), end; it != end && set.empty(); ++it) {
-      const int flags = std::stoi((*it)[3]);
-      if ((flags & 1) && !(flags & (2 | 16 | 0x8000))) set = (*it)[1].str() + "=" + (*it)[2].str();
+    std::vector<std::string> params;
+    for (const std::string& p : linesStarting(info.out, "{\"id\": ")) {
+      if (p.find("\"defaultText\": ") != std::string::npos && p.find("\"flags\": ") != std::string::npos) params.push_back(p);
     }
-    const bool anyParameter = std::regex_search(info.out, param);
+    for (const std::string& p : params) {
+      const int flags = std::atoi(p.c_str() + p.find("\"flags\": ") + 9);
+      if (set.empty() && (flags & 1) && !(flags & (2 | 16 | 0x8000))) {
+        set = stringField(p, "title") + "=" + stringField(p, "defaultText");
+      }
+    }
+    const bool anyParameter = !params.empty();
     EXPECT_TRUE(anyParameter) << "the separate controller's parameters are listed\n" << info.out;
     const std::string out1 = scratch.path() + "/" + b.name + "-set.wav", out2 = scratch.path() + "/" + b.name + "-state.wav";
     const std::string state = scratch.path() + "/" + b.name + ".state";

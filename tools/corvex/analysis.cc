@@ -155,7 +155,11 @@ Error Analyze(const validate::Target& t, Result* out) {
   Instance in{t, std::max(validate::InputChannels(*s), 1)};
   if (validate::InputChannels(*s) == 0) return Error::New("the class has no audio input: nothing to measure");
   out->className = t.info.name;
+  // The latency for the rate measured at: many plug-ins know it only after
+  // setupProcessing.
+  if (Error err = s->Start(kRate, 4096)) return err;
   out->reportedLatency = s->Latency();
+  if (Error err = s->Stop()) return err;
   const std::vector<hostlib::ParameterReport> params = s->parameters();
 
   for (double f : HarmonicFrequencies()) {

@@ -54,8 +54,10 @@ const char* directionName(int32_t dir) { return dir == 0 ? "input" : dir == 1 ? 
 const char* busTypeName(int32_t type) { return type == 0 ? "kMain" : type == 1 ? "kAux" : "other"; }
 std::string busFlagsText(uint32_t flags) {
   if (flags == 0) return "0";
+  // kDefaultActive 1, kIsControlVoltage 2 (an audio bus carrying control signals).
   std::string s = (flags & 1u) ? "kDefaultActive" : "";
-  if (flags & ~1u) s += Sprintf("%s0x%08X", s.empty() ? "" : " ", flags & ~1u);
+  if (flags & 2u) s += s.empty() ? "kIsControlVoltage" : " kIsControlVoltage";
+  if (flags & ~3u) s += Sprintf("%s0x%08X", s.empty() ? "" : " ", flags & ~3u);
   return s;
 }
 

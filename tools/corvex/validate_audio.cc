@@ -48,6 +48,7 @@ double awayFromDefault(const hostlib::ParameterReport& p) { return onGrid(p, p.d
 
 struct Shape {
   int channels = 1;
+  uint32_t latency48k = 0;  // reported after setupProcessing at 48 kHz
   std::vector<hostlib::ParameterReport> params;  // the automatable ones
   bool sample64 = false;
 };
@@ -60,6 +61,10 @@ Error shapeOf(const Target& t, Shape* out) {
     if (automatable(p)) out->params.push_back(p);
   }
   out->sample64 = s->audio()->vtbl->canProcessSampleSize(s->audio(), ::vst3::kSample64) == ::vst3::kResultOk;
+  if (!s->Start(48000, 4096)) {
+    out->latency48k = s->Latency();
+    s->Stop();
+  }
   return Error();
 }
 
@@ -85,7 +90,11 @@ void CheckProcessing(const Target& t, Report* r) {
     if (Error err = shapeOf(t, &shape)) return r->Fail("processing", err.Message());
     for (double rate : kRates) {
       const std::string at = Sprintf("process at %v Hz", rate);
-      const Channels signal = TestSignal(shape.channels, static_cast<int64_t>(seconds(t.level) * rate), rate);
+      // Longer than the latency, so the comparisons see output and not the
+      // delay's silence.
+      const int64_t delayed = static_cast<int64_t>(std::ceil(shape.latency48k * rate / 48000));
+      const int64_t frames = std::max(static_cast<int64_t>(seconds(t.level) * rate), 2 * delayed + 4096);
+      const Channels signal = TestSignal(shape.channels, frames, rate);
       RunPlan reference;
       reference.rate = rate;
       RunResult ref, ref2;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "base/format.h"
 
@@ -69,7 +70,15 @@ void Isolated(const std::string& group, int timeoutSeconds, const std::function<
     ::alarm(static_cast<unsigned>(timeoutSeconds));
     Report mine;
     mine.OnAdd([&](const Finding& f) { writeAll(fds[1], serialize(f)); });
-    body(&mine);
+    // An exception out of the plug-in ends this child here, never in the
+    // caller's code that the fork copied.
+    try {
+      body(&mine);
+    } catch (const std::exception& e) {
+      mine.Fail(group, Sprintf("the plug-in threw an exception: %s", e.what()));
+    } catch (...) {
+      mine.Fail(group, "the plug-in threw an exception of an unknown type");
+    }
     ::_exit(0);
   }
   ::close(fds[1]);
@@ -114,7 +123,7 @@ void IsolatedProbe(const std::string& check, const std::string& input, Level lev
     // The child's own end (crash, hang, exit) is the last finding.
     const bool ended = f.check == check && i + 1 == made &&
                        (f.reason.rfind("the plug-in crashed", 0) == 0 || f.reason.rfind("did not finish", 0) == 0 ||
-                        f.reason.rfind("the process ended early", 0) == 0);
+                        f.reason.rfind("the process ended early", 0) == 0 || f.reason.rfind("the plug-in threw", 0) == 0);
     if (f.verdict == Verdict::kFail) {
       Robustness(r, level, f.check, ended && !input.empty() ? f.reason + " during " + input : f.reason);
     } else {
