@@ -151,7 +151,7 @@ TEST(RenderBatch, AFailedFileIsReportedAndTheOthersWritten) {
   const ToolOutcome r = RunCorvex({"render", kCoilwarm, bad, good, "--out-dir", dir.path() + "/out", "--quiet"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("corvex render: " + bad + ": "), std::string::npos) << r.err;
-  EXPECT_EQ(ReadAudio(dir.path() + "/out/good.wav").frames(), 2000);
+  EXPECT_EQ(ReadAudio(dir.path() + "/out/good.wav").frames(), 2000) << r.err;
   EXPECT_EQ(ListDir(dir.path() + "/out"), std::vector<std::string>{"good.wav"});
 }
 
