@@ -66,6 +66,12 @@ void BM_Render(benchmark::State& state) {
   const std::string cls = std::to_string(state.range(0));
   std::FILE* devnull = std::fopen("/dev/null", "w");
   for (auto _ : state) {
+    // A new file each time, as when a folder is rendered into a fresh one;
+    // replacing a file also frees the old one's pages, which is the file
+    // system's work, not the render's.
+    state.PauseTiming();
+    std::filesystem::remove(gDir + "/out.wav");
+    state.ResumeTiming();
     const int rc = corvex::cli::kRenderCommand.run(
         {COILWARM_BUNDLE, inputPath(), gDir + "/out.wav", "--class", cls, "--block", std::to_string(kBlock), "--quiet"},
         devnull, stderr);
@@ -80,6 +86,9 @@ void BM_Render(benchmark::State& state) {
 void BM_ToolAlone(benchmark::State& state) {
   std::FILE* devnull = std::fopen("/dev/null", "w");
   for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(gDir + "/out.wav");
+    state.ResumeTiming();
     const int rc = corvex::cli::kRenderCommand.run({TESTPLUG_BUNDLE, inputPath(), gDir + "/out.wav", "--class",
                                                     "Testplug Idle", "--block", std::to_string(kBlock), "--quiet"},
                                                    devnull, stderr);
@@ -89,42 +98,56 @@ void BM_ToolAlone(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
-BENCHMARK(BM_ToolAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Plugin)->DenseRange(0, kEditions - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Render)->DenseRange(0, kEditions - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Five repetitions, the median of each kept: a busy machine spreads single
+// runs of a few tens of milliseconds widely.
+BENCHMARK(BM_ToolAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_Plugin)->DenseRange(0, kEditions - 1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_Render)->DenseRange(0, kEditions - 1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
+// Two clocks: the CPU time of the thread that drives the plug-in (the
+// render reads and writes on threads of its own, so this is the audio
+// work and what it waits for), and the wall-clock time the user waits,
+// which also holds the closing sync and the rename onto OUT.
 class ratioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const std::string name = r.benchmark_name();  // BM_Plugin/3
-      const size_t slash = name.find('/');
-      auto items = r.counters.find("items_per_second");
-      if (items == r.counters.end() || items->second.value <= 0) continue;
+      if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median" || r.error_occurred) continue;
+      const std::string name = r.run_name.function_name + "/" + r.run_name.args;  // BM_Plugin/3
+      const double toNs = 1e6 / static_cast<double>(kFrames);  // ms per run -> ns per frame
+      const times t{r.GetAdjustedCPUTime() * toNs, r.GetAdjustedRealTime() * toNs};
       if (name.rfind("BM_ToolAlone", 0) == 0) {
-        toolAlone_ = 1e9 / items->second.value;
+        toolAlone_ = t;
         continue;
       }
+      const size_t slash = name.find('/');
       if (slash == std::string::npos) continue;
-      nsPerFrame_[std::stoi(name.substr(slash + 1))][name.substr(0, slash)] = 1e9 / items->second.value;
+      ns_[std::stoi(name.substr(slash + 1))][name.substr(0, slash)] = t;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n60 s stereo at 48 kHz, blocks of %d (same run)\n", kBlock);
-    std::printf("%-8s %16s %16s %8s\n", "edition", "plug-in ns/frame", "render ns/frame", "ratio");
-    for (auto& [edition, ns] : nsPerFrame_) {
-      const double plugin = ns["BM_Plugin"], render = ns["BM_Render"];
-      std::printf("%-8d %16.2f %16.2f %8.3f\n", edition, plugin, render, plugin > 0 ? render / plugin : 0.0);
+    std::printf("\n60 s stereo at 48 kHz, blocks of %d (same run, medians of 5), ns per frame\n", kBlock);
+    std::printf("%-8s %10s %12s %8s %12s %8s\n", "edition", "plug-in", "render cpu", "ratio", "render wall",
+                "ratio");
+    for (auto& [edition, ns] : ns_) {
+      const times plugin = ns["BM_Plugin"], render = ns["BM_Render"];
+      std::printf("%-8d %10.2f %12.2f %8.3f %12.2f %8.3f\n", edition, plugin.cpu, render.cpu,
+                  plugin.cpu > 0 ? render.cpu / plugin.cpu : 0.0, render.wall,
+                  plugin.wall > 0 ? render.wall / plugin.wall : 0.0);
     }
-    std::printf("the tool alone (a processor that does nothing): %.2f ns/frame\n", toolAlone_);
+    std::printf("the tool alone (a processor that does nothing): cpu %.2f, wall %.2f\n", toolAlone_.cpu,
+                toolAlone_.wall);
   }
 
  private:
-  std::map<int, std::map<std::string, double>> nsPerFrame_;
-  double toolAlone_ = 0;
+  struct times {
+    double cpu = 0;
+    double wall = 0;
+  };
+  std::map<int, std::map<std::string, times>> ns_;
+  times toolAlone_;
 };
 
 }  // namespace

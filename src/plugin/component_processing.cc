@@ -202,12 +202,10 @@ void componentImpl::applyChangeGroup(process::Context& ctx, std::span<const proc
 }
 
 namespace {
-// to[k] = samples [start, end) of from[k], cut short at its end.
+// to[k] = samples [start, end) of from[k]. Every block view holds the
+// block's length (mapBuses), and chunks lie inside the block.
 void cutViews(const process::ChannelView* from, process::ChannelView* to, size_t n, size_t start, size_t end) {
-  for (size_t k = 0; k < n; ++k) {
-    const size_t size = from[k].size();
-    to[k] = size <= start ? process::ChannelView{} : process::ChannelView(from[k].data() + start, std::min(size, end) - start);
-  }
+  for (size_t k = 0; k < n; ++k) to[k] = process::ChannelView(from[k].data() + start, end - start);
 }
 }  // namespace
 

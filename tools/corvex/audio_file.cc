@@ -1,5 +1,6 @@
 #include "corvex/audio_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,7 +176,15 @@ int64_t headerFrames(int fd, FileFormat format) {
 Error AudioReader::Open(const std::string& path, AudioReader* out) {
   AudioReader r;
   if (Error err = OpenForReading(path, &r.fd_)) return err;
-  r.file_ = sf_open_fd(r.fd_, SFM_READ, &r.info_, SF_FALSE);
+  // libsndfile closes the descriptor it is given when it fails to open,
+  // whatever it was told; closed again here, the number could by then be
+  // another thread's file (a batch render). So it gets a copy to own.
+  const int copy = ::fcntl(r.fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    const int e = errno;
+    return Errorf("cannot read %q: %s", path, ErrnoText(e));
+  }
+  r.file_ = sf_open_fd(copy, SFM_READ, &r.info_, SF_TRUE);
   if (r.file_ == nullptr) return Errorf("cannot read %q: %s", path, sf_strerror(nullptr));
   switch (r.info_.format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:
@@ -246,7 +255,14 @@ Error AudioWriter::Open(int fd, FileFormat format, int subtype, int32_t channels
     return Errorf("%s cannot hold %d channels of this sample format", FormatName(format), channels);
   }
   AudioWriter w;
-  w.file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  // A copy for libsndfile to own, as in AudioReader::Open: the caller's
+  // descriptor stays the caller's to close, once.
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    const int e = errno;
+    return Errorf("cannot write the output: %s", ErrnoText(e));
+  }
+  w.file_ = sf_open_fd(copy, SFM_WRITE, &info, SF_TRUE);
   if (w.file_ == nullptr) return Errorf("cannot write the output: %s", sf_strerror(nullptr));
   w.channels_ = channels;
   w.scale_ = integerScale(subtype);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,15 +19,20 @@ namespace corvex::cli {
 
 namespace {
 
-// The temporary files the signal handler removes; empty slots are "".
-// Written only with the signals blocked, so the handler never sees half a
-// path.
-constexpr int kSlots = 4;
-char gPendingPaths[kSlots][4096];
+// The temporary files the signal handler removes. A batch render has one
+// per worker at a time, so threads claim slots atomically; a slot's path is
+// complete before `ready` says so, and the handler reads only ready slots.
+constexpr int kSlots = 64;
+struct pendingSlot {
+  std::atomic<bool> used{false};
+  std::atomic<bool> ready{false};
+  char path[4096];
+};
+pendingSlot gPending[kSlots];
 
 void removePendingAndDie(int sig) {
-  for (auto& path : gPendingPaths) {
-    if (path[0] != 0) ::unlink(path);
+  for (auto& slot : gPending) {
+    if (slot.ready.load()) ::unlink(slot.path);
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -51,9 +57,12 @@ class SignalsBlocked {
 // Records `path` in a free slot (false when none is free or it is too long).
 bool addPending(const std::string& path) {
   SignalsBlocked blocked;
-  for (auto& slot : gPendingPaths) {
-    if (slot[0] != 0 || path.size() >= sizeof slot) continue;
-    std::memcpy(slot, path.c_str(), path.size() + 1);
+  if (path.size() >= sizeof gPending[0].path) return false;
+  for (auto& slot : gPending) {
+    bool free = false;
+    if (!slot.used.compare_exchange_strong(free, true)) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.ready.store(true);
     return true;
   }
   return false;
@@ -61,20 +70,24 @@ bool addPending(const std::string& path) {
 
 void removePending(const std::string& path) {
   SignalsBlocked blocked;
-  for (auto& slot : gPendingPaths) {
-    if (path == slot) slot[0] = 0;
+  for (auto& slot : gPending) {
+    if (!slot.ready.load() || path != slot.path) continue;
+    slot.ready.store(false);
+    slot.used.store(false);
   }
 }
 
 void installHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction sa {};
-  sa.sa_handler = removePendingAndDie;
-  sigemptyset(&sa.sa_mask);
-  for (int s : kSignals) sigaddset(&sa.sa_mask, s);
-  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  // Once, whichever thread of a batch render gets here first.
+  static const bool installed = [] {
+    struct sigaction sa {};
+    sa.sa_handler = removePendingAndDie;
+    sigemptyset(&sa.sa_mask);
+    for (int s : kSignals) sigaddset(&sa.sa_mask, s);
+    for (int s : kSignals) sigaction(s, &sa, nullptr);
+    return true;
+  }();
+  (void)installed;
 }
 
 std::string folderOf(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/decimal.h"
@@ -17,6 +18,8 @@
 #include "corvex/output_file.h"
 #include "corvex/parameter_value.h"
 #include "corvex/progress.h"
+#include "corvex/render_batch.h"
+#include "corvex/render_pipeline.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
 #include "hostlib/parameter_changes.h"
@@ -28,6 +31,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: corvex render BUNDLE IN OUT [--class NAME|INDEX] [--set TITLE=VALUE]...\n"
+    "       corvex render BUNDLE IN... --out-dir DIR [...]\n"
     "                     [--automation FILE] [--block N] [--tail SECONDS]\n"
     "                     [--format wav|aiff|flac] [--subtype float|pcm24|pcm16|...]\n"
     "                     [--state FILE] [--save-state FILE] [--strict] [--quiet] [--verbose]\n"
@@ -58,6 +62,10 @@ constexpr char kUsage[] =
     "  --save-state FILE   write the state after rendering\n"
     "  --strict            non-finite output (NaN, infinity) is an error, and\n"
     "                      nothing is written\n"
+    "  --out-dir DIR       render every IN into the folder DIR under its own name\n"
+    "                      (its stem and --format's extension with --format), a\n"
+    "                      file per core at a time, with one progress line; a\n"
+    "                      failed file is reported and the others go on\n"
     "  --quiet             no progress bar and no summary\n"
     "  --verbose           say how blocks are cut for automation\n"
     "  --help              print this text\n"
@@ -88,6 +96,9 @@ struct Options {
   bool strict = false;
   bool quiet = false;
   bool verbose = false;
+  std::string outDir;               // --out-dir: `inputs` into it
+  std::vector<std::string> inputs;
+  JobProgress* progress = nullptr;  // a batch's record of this render
 };
 
 // Formatted output with the project's verbs (%d takes any integer).
@@ -127,7 +138,7 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
     } else if (a == "--strict") {
       o->strict = true;
     } else if (a == "--class" || a == "--set" || a == "--automation" || a == "--block" || a == "--tail" ||
-               a == "--format" || a == "--subtype" || a == "--state" || a == "--save-state") {
+               a == "--format" || a == "--subtype" || a == "--state" || a == "--save-state" || a == "--out-dir") {
       if (!value(&v)) return usageError(err, Sprintf("%s needs a value", a));
       if (a == "--class") {
         o->className = v;
@@ -139,6 +150,9 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
         o->loadState = v;
       } else if (a == "--save-state") {
         o->saveState = v;
+      } else if (a == "--out-dir") {
+        if (v.empty()) return usageError(err, "--out-dir needs a folder");
+        o->outDir = v;
       } else if (a == "--block") {
         int32_t n = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
@@ -163,6 +177,17 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
     } else {
       return usageError(err, Sprintf("unknown option %q", a));
     }
+  }
+  if (!o->outDir.empty()) {
+    if (operands.size() < 2) return usageError(err, "expected BUNDLE IN... with --out-dir");
+    if (!o->saveState.empty()) return usageError(err, "--save-state writes one file: not with --out-dir");
+    o->bundle = operands[0];
+    o->inputs.assign(operands.begin() + 1, operands.end());
+    if (o->hasFormat && o->format == FileFormat::kFlac && o->hasSubtype &&
+        (o->subtype == SF_FORMAT_FLOAT || o->subtype == SF_FORMAT_DOUBLE)) {
+      return usageError(err, Sprintf("FLAC has no %s subtype: use --subtype pcm24 or pcm16", SubtypeName(o->subtype)));
+    }
+    return -1;
   }
   if (operands.size() < 3) return usageError(err, "expected BUNDLE IN OUT");
   if (operands.size() > 3) return usageError(err, Sprintf("unexpected argument %q", operands[3]));
@@ -199,17 +224,8 @@ std::string whereIs(int64_t frame, double rate) {
   return Sprintf("%v s (frame %d)", static_cast<double>(frame) / rate, frame);
 }
 
-// Non-finite samples of a stream, with the first one's frame.
-struct NonFinite {
-  int64_t count = 0;
-  int64_t firstFrame = -1;
-  void Scan(const float* interleaved, int64_t frames, int32_t channels, int64_t firstFrameOfBlock) {
-    const auto n = static_cast<size_t>(frames * channels);
-    for (size_t i = 0; i < n; ++i) {
-      if (std::isfinite(interleaved[i])) continue;
-      if (count++ == 0) firstFrame = firstFrameOfBlock + static_cast<int64_t>(i / static_cast<size_t>(channels));
-    }
-  }
+// Non-finite samples of a stream (counted by its file thread), described.
+struct NonFinite : NonFiniteSamples {
   std::string Describe(const char* what, double rate) const {
     return Sprintf("%s holds %d non-finite sample%s, the first at %s", what, count, plural(count),
                    whereIs(firstFrame, rate));
@@ -352,9 +368,12 @@ Error Render::loop() {
   hostlib::StartTransport(&block.transport(), rate);
   hostlib::ParameterChanges changes;
 
-  const int32_t fileChannels = reader_.channels();
-  std::vector<float> inFrames(static_cast<size_t>(o_.block) * static_cast<size_t>(fileChannels));
-  std::vector<float> outInterleaved(static_cast<size_t>(o_.block) * static_cast<size_t>(outChannels_));
+  // Reading and writing on threads of their own, beside the plug-in's work.
+  InputStream input(reader_, inChannels_);
+  OutputStream output(writer, outChannels_, file.fd());
+  std::vector<float*> inputs, outputs;
+  for (int32_t c = 0; c < inChannels_; ++c) inputs.push_back(block.samples(0, 0, c).data());
+  for (int32_t c = 0; c < outChannels_; ++c) outputs.push_back(block.samples(1, 0, c).data());
   const int32_t capacity = ParameterChangeCapacity(o_.block);
   bool inputDone = false;
   int64_t dropped = 0;  // leading samples dropped for latency so far
@@ -384,19 +403,10 @@ Error Render::loop() {
     // Input: the file's frames, then silence.
     int64_t got = 0;
     if (!inputDone && b.length > 0) {
-      const int64_t at = reader_.framesRead();
-      if (Error err = reader_.Read(inFrames.data(), b.length, &got)) return Errorf("%q: %w", o_.in, err);
+      if (Error err = input.Read(inputs.data(), b.length, &got)) return Errorf("%q: %w", o_.in, err);
       if (got < b.length) inputDone = true;
-      inNonFinite_.Scan(inFrames.data(), got, fileChannels, at);
     }
-    if (inChannels_ > 0) {
-      for (int32_t c = 0; c < inChannels_; ++c) {
-        float* dst = block.samples(0, 0, c).data();
-        const int32_t src = fileChannels == 1 ? 0 : c;
-        for (int64_t i = 0; i < got; ++i) dst[i] = inFrames[static_cast<size_t>(i * fileChannels + src)];
-        std::fill(dst + got, dst + b.length, 0.0f);
-      }
-    }
+    for (float* dst : inputs) std::fill(dst + got, dst + b.length, 0.0f);
     // Outputs start from silence, as a host's buffers do.
     for (size_t bus = 0; bus < outBuses.size(); ++bus) {
       for (int32_t c = 0; c < outBuses[bus]; ++c) {
@@ -433,17 +443,16 @@ Error Render::loop() {
     }
     const int64_t n = std::min<int64_t>(b.length - from, outFrames_ - written);
     if (n > 0) {
-      for (int32_t c = 0; c < outChannels_; ++c) {
-        const float* src = block.samples(1, 0, c).data() + from;
-        for (int64_t i = 0; i < n; ++i) outInterleaved[static_cast<size_t>(i * outChannels_ + c)] = src[i];
-      }
-      outNonFinite_.Scan(outInterleaved.data(), n, outChannels_, written);
-      if (Error err = writer.Write(outInterleaved.data(), n)) return Errorf("%q: %w", o_.out, err);
+      if (Error err = output.Write(outputs.data(), from, n)) return Errorf("%q: %w", o_.out, err);
       written += n;
     }
     progress.Update(pos);
+    if (o_.progress != nullptr) o_.progress->Set(pos, total);
   }
   progress.Finish();
+  static_cast<NonFiniteSamples&>(inNonFinite_) = input.Close();
+  if (Error err = output.Finish()) return Errorf("%q: %w", o_.out, err);
+  static_cast<NonFiniteSamples&>(outNonFinite_) = output.nonFinite();
   if (Error err = session_->Stop()) return Errorf("the plug-in %q refused to stop processing (%w)", className_, err);
   if (o_.strict && outNonFinite_.count > 0) {
     return Errorf("%s; --strict: nothing written", outNonFinite_.Describe("output", rate));
@@ -515,9 +524,35 @@ Error Render::Run() {
   return Error();
 }
 
+// Every input into --out-dir, each rendered as alone.
+int runBatch(const Options& o, std::FILE* out, std::FILE* err) {
+  std::vector<RenderJob> jobs;
+  if (Error e = PlanRenderJobs(o.inputs, o.outDir, o.hasFormat ? &o.format : nullptr, &jobs)) {
+    std::fprintf(err, "corvex render: %s\n", e.Message().c_str());
+    return kExitFailure;
+  }
+  const size_t failed = RunRenderBatch(
+      jobs, std::thread::hardware_concurrency(), o.quiet, out, err,
+      [&o](const RenderJob& job, std::FILE* jobOut, std::FILE* jobErr, JobProgress& progress) {
+        Options one = o;
+        one.in = job.in;
+        one.out = job.out;
+        one.progress = &progress;
+        one.hasFormat = o.hasFormat || FormatOfExtension(job.out, &one.format);
+        if (one.format == FileFormat::kFlac && one.hasSubtype &&
+            (one.subtype == SF_FORMAT_FLOAT || one.subtype == SF_FORMAT_DOUBLE)) {
+          return Errorf("FLAC has no %s subtype: use --subtype pcm24 or pcm16", SubtypeName(one.subtype));
+        }
+        return Render(one, jobOut, jobErr).Run();
+      });
+  if (failed > 0 && !o.quiet) std::fprintf(err, "corvex render: %zu of %zu files failed\n", failed, jobs.size());
+  return failed == 0 ? kExitOk : kExitFailure;
+}
+
 int runRender(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   Options o;
   if (const int status = parseOptions(args, &o, out, err); status >= 0) return status;
+  if (!o.outDir.empty()) return runBatch(o, out, err);
   Render render(o, out, err);
   if (Error e = render.Run()) {
     std::fprintf(err, "corvex render: %s\n", e.Message().c_str());
