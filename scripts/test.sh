@@ -41,7 +41,8 @@ configure_args() {
     gcc-v3)        echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_MARCH=x86-64-v3 -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     asan)          echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_SANITIZE=address,undefined -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     tsan)          echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_SANITIZE=thread -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
-    clang-libcxx)  echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVEX_LIBCXX=ON -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
+    # The macOS C++ library: the LV2 face is Linux-only, so it is left out.
+    clang-libcxx)  echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVEX_LIBCXX=ON -DCORVEX_LV2=OFF -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
     # An x86-64 compiler under a configure that names another processor (as
     # an x86_64 build on an Apple-silicon Mac does).
     kernel-choice) echo "-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCORVEX_TEST_AREAS=dsp -DCORVEX_BUILD_BENCHMARKS=OFF" ;;
