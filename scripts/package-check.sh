@@ -50,6 +50,10 @@ for i in 0 1 2 3 4; do
   [[ -s "$root/tmp/out.wav" ]] || fail "corvex render --class $i wrote nothing"
   rm -f "$root/tmp/out.wav"
 done
+if [[ -d "$root/usr/lib/lv2" ]]; then
+  [[ -f "$root/usr/lib/lv2/Coilwarm.lv2/manifest.ttl" && -f "$root/usr/lib/lv2/Coilwarm.lv2/Coilwarm.so" ]] ||
+    fail "the LV2 bundle is incomplete in /usr/lib/lv2/Coilwarm.lv2"
+fi
 echo "package-check: installed in a clean Debian 12 root: corvex info shows 5 editions, each renders"
 
 in_root dpkg --purge coilwarm >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg --purge"; }

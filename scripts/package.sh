@@ -2,13 +2,15 @@
 # Makes the release archive and the Debian package from a build folder:
 #   OUT/coilwarm-VERSION-linux-x86_64.tar.gz
 #       coilwarm-VERSION-linux-x86_64/Coilwarm.vst3 (with moduleinfo.json),
-#       corvex, INSTALL, LICENSE, THIRD-PARTY-NOTICES, docs/ (the guides)
+#       Coilwarm.lv2, corvex, INSTALL, LICENSE, THIRD-PARTY-NOTICES, docs/
 #   OUT/coilwarm_VERSION_amd64.deb
-#       /usr/lib/vst3/Coilwarm.vst3, /usr/bin/corvex, /usr/share/doc/coilwarm;
-#       depends on what the tool links (dpkg-shlibdeps), nothing for the
-#       bundle, whose only need is the C library every system has.
+#       /usr/lib/vst3/Coilwarm.vst3, /usr/lib/lv2/Coilwarm.lv2, /usr/bin/corvex,
+#       /usr/share/doc/coilwarm; depends on what the tool links
+#       (dpkg-shlibdeps), nothing for the bundles, whose only need is the C
+#       library every system has.
 # VERSION is the build's project(VERSION). Both come from `cmake --install`
-# of the build's components vst3, tools and doc.
+# of the build's components vst3, lv2 (when the build has the LV2 bundle),
+# tools and doc.
 #
 #   scripts/package.sh BUILD OUT
 set -euo pipefail
@@ -28,6 +30,9 @@ if [[ -z "$version" ]]; then
   exit 2
 fi
 
+components=(vst3 tools doc)
+grep -q '^CORVEX_LV2:BOOL=ON' "$build/CMakeCache.txt" && components=(vst3 lv2 tools doc)
+
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 install_components() {  # PREFIX COMPONENT...
@@ -40,10 +45,11 @@ install_components() {  # PREFIX COMPONENT...
 
 # The archive: one folder, the bundle at its top, ready to copy.
 name="coilwarm-$version-linux-x86_64"
-install_components "$stage/tree" vst3 tools doc
+install_components "$stage/tree" "${components[@]}"
 top="$stage/archive/$name"
 mkdir -p "$top/docs"
 cp -a "$stage/tree/lib/vst3/Coilwarm.vst3" "$top/"
+[ ! -d "$stage/tree/lib/lv2/Coilwarm.lv2" ] || cp -a "$stage/tree/lib/lv2/Coilwarm.lv2" "$top/"
 cp -a "$stage/tree/bin/corvex" "$top/"
 cp -a docs/INSTALL "$top/INSTALL"
 for f in LICENSE THIRD-PARTY-NOTICES; do cp -a "$stage/tree/share/doc/coilwarm/$f" "$top/"; done
@@ -55,7 +61,7 @@ echo "$out/$name.tar.gz"
 
 # The Debian package.
 pkg="$stage/deb"
-install_components "$pkg/usr" vst3 tools doc
+install_components "$pkg/usr" "${components[@]}"
 {
   cat LICENSE
   echo
@@ -83,8 +89,9 @@ Depends: $depends
 Homepage: https://www.quillmere.example
 Description: transformer-saturation effect (VST 3) and the corvex tool
  Coilwarm colours audio as a transformer does, in five editions in one
- VST 3 bundle (/usr/lib/vst3/Coilwarm.vst3). The corvex command shows what
- a host sees of a bundle, renders audio files through it and checks it.
+ VST 3 bundle (/usr/lib/vst3/Coilwarm.vst3) and, for LV2 hosts, one LV2
+ bundle (/usr/lib/lv2/Coilwarm.lv2). The corvex command shows what a host
+ sees of a VST 3 bundle, renders audio files through it and checks it.
 CONTROL
 dpkg-deb --root-owner-group --build "$pkg" "$out/coilwarm_${version}_amd64.deb" >/dev/null
 echo "$out/coilwarm_${version}_amd64.deb"

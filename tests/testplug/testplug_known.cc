@@ -1,7 +1,11 @@
 #include "testplug_known.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "framework/bus/configuration.h"
 #include "framework/param/builder.h"
@@ -70,8 +74,88 @@ class LowpassProcessor final : public KnownProcessor {
   std::array<double, 2> state_{};
 };
 
+double envNumber(const char* name, double fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::strtod(v, nullptr) : fallback;
+}
+
+// A valve stage as the analyzer meets it in the wild: half gain through a
+// 1 kHz one-pole lowpass, late by CORVEX_TESTPLUG_DELAY samples (reported),
+// on a DC of CORVEX_TESTPLUG_DC, with white noise of CORVEX_TESTPLUG_NOISE
+// RMS that differs from instance to instance.
+class TubeProcessor final : public KnownProcessor {
+ public:
+  TubeProcessor()
+      : delay_(std::clamp(static_cast<int32_t>(envNumber("CORVEX_TESTPLUG_DELAY", 100)), 0, 1 << 16)),
+        dc_(envNumber("CORVEX_TESTPLUG_DC", -4e-6)),
+        noise_(envNumber("CORVEX_TESTPLUG_NOISE", 1e-6) * std::sqrt(12.0)),
+        seed_(0x9e3779b9u * ++instances_) {
+    for (auto& line : lines_) line.assign(static_cast<size_t>(delay_) + 1, 0.0);
+  }
+  int32_t GetLatencySamples() override { return delay_; }
+  Error Initialize(double rate, int32_t) override {
+    a_ = std::exp(-2 * M_PI * 1000 / rate);
+    state_.fill(0);
+    for (auto& line : lines_) std::fill(line.begin(), line.end(), 0.0);
+    at_ = 0;
+    return Error();
+  }
+  void ProcessAudio(corvex::process::Context& ctx) override {
+    const size_t n = static_cast<size_t>(ctx.NumSamples());
+    const size_t length = lines_[0].size();
+    for (size_t i = 0; i < n; ++i) {
+      seed_ = seed_ * 1664525u + 1013904223u;
+      const double hiss = noise_ * (static_cast<double>(seed_ >> 8) / (1u << 24) - 0.5);
+      for (size_t c = 0; c < ctx.Output.size() && c < lines_.size(); ++c) {
+        lines_[c][at_] = c < ctx.Input.size() ? ctx.Input[c][i] : 0.0;
+        state_[c] = (1 - a_) * lines_[c][(at_ + 1) % length] + a_ * state_[c];
+        ctx.Output[c][i] = static_cast<float>(0.5 * state_[c] + dc_ + hiss);
+      }
+      at_ = (at_ + 1) % length;
+    }
+  }
+
+ private:
+  static inline std::atomic<uint32_t> instances_{0};
+  int32_t delay_;
+  double dc_, noise_;
+  uint32_t seed_;
+  double a_ = 0;
+  std::array<double, 2> state_{};
+  std::array<std::vector<double>, 2> lines_;
+  size_t at_ = 0;
+};
+
+// A gate: passes samples of magnitude 8e-4 and more, silences the rest. Its
+// "small-signal response" depends on the signal's shape, not only its level.
+class GateProcessor final : public KnownProcessor {
+ public:
+  Error Initialize(double, int32_t) override { return Error(); }
+  void ProcessAudio(corvex::process::Context& ctx) override {
+    const size_t n = static_cast<size_t>(ctx.NumSamples());
+    for (size_t c = 0; c < ctx.Output.size(); ++c) {
+      for (size_t i = 0; i < n; ++i) {
+        const float x = c < ctx.Input.size() ? ctx.Input[c][i] : 0.0f;
+        ctx.Output[c][i] = std::fabs(x) >= 8e-4f ? x : 0.0f;
+      }
+    }
+  }
+};
+
+// Silence whatever comes in.
+class SilentProcessor final : public KnownProcessor {
+ public:
+  Error Initialize(double, int32_t) override { return Error(); }
+  void ProcessAudio(corvex::process::Context& ctx) override {
+    for (auto& out : ctx.Output) std::fill(out.begin(), out.end(), 0.0f);
+  }
+};
+
 }  // namespace
 
+std::unique_ptr<corvex::plugin::Processor> newTubeProcessor() { return std::make_unique<TubeProcessor>(); }
+std::unique_ptr<corvex::plugin::Processor> newGateProcessor() { return std::make_unique<GateProcessor>(); }
+std::unique_ptr<corvex::plugin::Processor> newSilentProcessor() { return std::make_unique<SilentProcessor>(); }
 std::unique_ptr<corvex::plugin::Processor> newCubicProcessor() { return std::make_unique<CubicProcessor>(); }
 std::unique_ptr<corvex::plugin::Processor> newLowpassProcessor() { return std::make_unique<LowpassProcessor>(); }
 

@@ -5,6 +5,12 @@
 //   lowpass  a one-pole lowpass y[n] = (1 - a) x[n] + a y[n-1] with
 //            a = exp(-2 pi fc / rate); parameter 0 "Cutoff", plain 100 to
 //            10000 Hz, default 1000 Hz
+//   tube     half gain through a 1 kHz one-pole lowpass, with latency
+//            (CORVEX_TESTPLUG_DELAY, default 100), a DC (CORVEX_TESTPLUG_DC,
+//            default -4e-6) and noise that differs per instance
+//            (CORVEX_TESTPLUG_NOISE RMS, default 1e-6)
+//   gate     passes samples of magnitude 8e-4 and more
+//   silent   puts out zeros
 #pragma once
 
 #include <memory>
@@ -15,5 +21,8 @@ namespace testplug {
 
 std::unique_ptr<corvex::plugin::Processor> newCubicProcessor();
 std::unique_ptr<corvex::plugin::Processor> newLowpassProcessor();
+std::unique_ptr<corvex::plugin::Processor> newTubeProcessor();
+std::unique_ptr<corvex::plugin::Processor> newGateProcessor();
+std::unique_ptr<corvex::plugin::Processor> newSilentProcessor();
 
 }  // namespace testplug

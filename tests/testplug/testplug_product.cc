@@ -33,7 +33,7 @@ using corvex::plugin::Info;
 using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
-enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level, Programs, Cubic, Lowpass };
+enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level, Programs, Cubic, Lowpass, Tube, Gate, Silent };
 
 class TestClass final : public Plugin {
  public:
@@ -49,6 +49,9 @@ class TestClass final : public Plugin {
       case Create::Programs: return newProgramProcessor();
       case Create::Cubic: return newCubicProcessor();
       case Create::Lowpass: return newLowpassProcessor();
+      case Create::Tube: return newTubeProcessor();
+      case Create::Gate: return newGateProcessor();
+      case Create::Silent: return newSilentProcessor();
       case Create::Plain: break;
     }
     return newPlainProcessor();
@@ -134,7 +137,9 @@ corvex::product::Product chooseProduct(const char* scenario) {
   } else if (std::strcmp(scenario, "analysis") == 0) {
     p.FactoryInfo = {"Corvex Tests", "", ""};
     p.Plugins = {testClass("cubic", "Testplug Cubic", Create::Cubic),
-                 testClass("lowpass", "Testplug Lowpass", Create::Lowpass)};
+                 testClass("lowpass", "Testplug Lowpass", Create::Lowpass),
+                 testClass("tube", "Testplug Tube", Create::Tube), testClass("gate", "Testplug Gate", Create::Gate),
+                 testClass("silent", "Testplug Silent", Create::Silent)};
   } else if (std::strcmp(scenario, "fail-register") == 0) {
     p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};
   }

@@ -1,7 +1,9 @@
 // corvex analyze end to end on test classes with a known answer: a pure
 // cubic curve (its third harmonic, THD and folded aliasing to within
 // 0.01 dB) and a one-pole lowpass (its response to within 0.01 dB and 0.1
-// degree), plus the files it writes.
+// degree), the lowpass again with latency, DC and noise (a valve stage's
+// habits), a gate whose response a sine contradicts, a silent class, plus the
+// files and figures it writes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,19 +54,42 @@ std::vector<double> list(const std::string& object, const std::string& key) {
   return v;
 }
 
-std::string analyze(const ScratchDir& dir, const char* cls) {
-  const ToolOutcome r =
-      RunCorvex({"analyze", kTestplug, "--class", cls, "--out", dir.path()}, {"CORVEX_TESTPLUG=analysis"});
+std::string analyze(const ScratchDir& dir, const char* cls, std::vector<std::string> env = {}) {
+  env.push_back("CORVEX_TESTPLUG=analysis");
+  const ToolOutcome r = RunCorvex({"analyze", kTestplug, "--class", cls, "--out", dir.path()}, env);
   EXPECT_EQ(r.status, 0) << r.err;
   return ReadBytes(dir.path() + "/summary.json");
+}
+
+// The response points of `json`.
+std::vector<std::string> responsePoints(const std::string& json) {
+  std::vector<std::string> found;
+  for (const std::string& p : objects(json.substr(json.find("\"response\": [")), "{\"frequency\": ")) {
+    if (p.find("\"magnitude\"") == std::string::npos) break;
+    found.push_back(p);
+  }
+  return found;
+}
+
+// The one-pole lowpass of the test classes at 1 kHz: H = (1 - a) / (1 - a e^-jw).
+struct Lowpass {
+  double magnitudeDb, phaseDegrees;
+};
+Lowpass lowpass(double frequency, double cutoff = 1000) {
+  const double rate = 48000, a = std::exp(-2 * M_PI * cutoff / rate), w = 2 * M_PI * frequency / rate;
+  const double re = 1 - a * std::cos(w), im = a * std::sin(w);
+  return {20 * std::log10((1 - a) / std::hypot(re, im)), -std::atan2(im, re) * 180 / M_PI};
 }
 
 TEST(CorvexAnalyze, CubicCurveGivesItsThirdHarmonic) {
   ScratchDir dir;
   const std::string json = analyze(dir, "Testplug Cubic");
   int seen = 0;
-  for (const std::string& h : objects(json.substr(0, json.find("\"response\"")), "{\"frequency\": ")) {
+  for (const std::string& h : objects(json.substr(0, json.find("\"responseLevel\"")), "{\"frequency\": ")) {
     ++seen;
+    // Each tone exactly where asked, so its harmonics sit on their bins.
+    const double f = field(h, "frequency");
+    EXPECT_TRUE(f == 100 || f == 1000 || f == 5000) << f;
     const double a = std::pow(10, field(h, "level") / 20);
     // y = x - x^3/3 on a sine of peak a: fundamental a - a^3/4, third harmonic a^3/12.
     const double h3 = 20 * std::log10((a * a * a / 12) / (a - a * a * a / 4));
@@ -91,25 +116,31 @@ TEST(CorvexAnalyze, CubicCurveGivesItsThirdHarmonic) {
   const double h3 = 20 * std::log10((a * a * a / 12) / (a - a * a * a / 4));
   EXPECT_NEAR(field(aliasing[0], "worst"), h3, kDbTolerance);
   EXPECT_NEAR(field(aliasing[0], "aliased"), h3, kDbTolerance);
-  EXPECT_NEAR(field(aliasing[0], "worstFrequency"), 3000, 1);
+  EXPECT_EQ(field(aliasing[0], "frequency"), 15000);
+  EXPECT_EQ(field(aliasing[0], "worstFrequency"), 3000);
+  // The even harmonics are exactly zero: the figure says it cuts them off.
+  EXPECT_NE(ReadBytes(dir.path() + "/harmonics.svg").find("values below -160 dB are drawn at the bottom edge"),
+            std::string::npos);
 }
 
 TEST(CorvexAnalyze, OnePoleLowpassGivesItsResponse) {
   ScratchDir dir;
   const std::string json = analyze(dir, "Testplug Lowpass");
-  const double rate = 48000, a = std::exp(-2 * M_PI * 1000 / rate);
-  int seen = 0;
-  for (const std::string& p : objects(json.substr(json.find("\"response\"")), "{\"frequency\": ")) {
-    if (p.find("\"magnitude\"") == std::string::npos) break;
-    ++seen;
-    const double w = 2 * M_PI * field(p, "frequency") / rate;
-    // H = (1 - a) / (1 - a e^-jw)
-    const double re = 1 - a * std::cos(w), im = a * std::sin(w);
+  const std::vector<std::string> points = responsePoints(json);
+  for (const std::string& p : points) {
+    const Lowpass want = lowpass(field(p, "frequency"));
     SCOPED_TRACE(p);
-    EXPECT_NEAR(field(p, "magnitude"), 20 * std::log10((1 - a) / std::hypot(re, im)), kDbTolerance);
-    EXPECT_NEAR(field(p, "phase"), -std::atan2(im, re) * 180 / M_PI, kPhaseTolerance);
+    EXPECT_NEAR(field(p, "magnitude"), want.magnitudeDb, kDbTolerance);
+    EXPECT_NEAR(field(p, "phase"), want.phaseDegrees, kPhaseTolerance);
   }
-  EXPECT_GT(seen, 100);
+  EXPECT_GT(points.size(), 100u);
+  EXPECT_NE(json.find("\"responseLevel\": -60,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"warnings\": []"), std::string::npos) << json;
+  // At a 100 Hz cutoff the lowpass is -42 dB at 20 kHz: the sweep's figure
+  // reaches down to it (it used to stop at -24) and cuts nothing off.
+  const std::string sweep = ReadBytes(dir.path() + "/sweep-1.svg");
+  EXPECT_NE(sweep.find(">-40</text>"), std::string::npos);
+  EXPECT_EQ(sweep.find("drawn at the bottom edge"), std::string::npos);
   EXPECT_NE(json.find("\"sweeps\": [\"Cutoff\"]"), std::string::npos) << json;
   for (const char* figure : {"harmonics", "thd", "transfer", "response", "phase", "sweep-1", "aliasing", "impulse"}) {
     EXPECT_EQ(ReadBytes(dir.path() + "/" + figure + ".svg").rfind("<svg ", 0), 0u) << figure;
@@ -135,6 +166,103 @@ TEST(CorvexAnalyze, LatencyReadForTheRateMeasuredAt) {
     EXPECT_NEAR(field(p, "phase"), 0, kPhaseTolerance);
   }
   EXPECT_GT(seen, 100);
+}
+
+// A lowpass late by 100 samples on a DC of -4e-6 with noise of 1e-6 RMS
+// that no second run repeats (the DC and noise about the size of a -60 dBFS
+// impulse's response): the tool measures above them, and its response and
+// its sines agree with the known answer.
+TEST(CorvexAnalyze, ResponseStandsAboveDcAndNoise) {
+  ScratchDir dir;
+  const std::string json = analyze(dir, "Testplug Tube");
+  EXPECT_NE(json.find("\"latency\": {\"reported\": 100, \"measured\": 100}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"responseLevel\": -40,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"warnings\": []"), std::string::npos) << json;
+  const std::vector<std::string> points = responsePoints(json);
+  for (const std::string& p : points) {
+    const Lowpass want = lowpass(field(p, "frequency"));
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(field(p, "magnitude"), want.magnitudeDb + 20 * std::log10(0.5), 0.1);
+    EXPECT_NEAR(field(p, "phase"), want.phaseDegrees, 1);  // latency taken out, in the right direction
+  }
+  EXPECT_GT(points.size(), 100u);
+  const std::vector<std::string> checks = objects(json, "{\"at\": ");
+  ASSERT_EQ(checks.size(), 3u) << json;
+  for (const std::string& c : checks) {
+    SCOPED_TRACE(c);
+    const double want = lowpass(field(c, "at")).magnitudeDb + 20 * std::log10(0.5);
+    EXPECT_NEAR(field(c, "response"), want, 0.1);
+    EXPECT_NEAR(field(c, "sine"), want, 0.1);
+  }
+  // Down to -29 dB at 20 kHz: the figure's range follows.
+  EXPECT_NE(ReadBytes(dir.path() + "/response.svg").find(">-30</text>"), std::string::npos);
+}
+
+// Latency longer than the settling time before each analysed window, and a
+// large steady DC: every window lines up with its input (the gains are the
+// lowpass's exactly), THD+N leaves the DC out, and a steady DC does not
+// raise the response's level.
+TEST(CorvexAnalyze, LatencyAndDcInEveryWindow) {
+  ScratchDir dir;
+  const std::string json =
+      analyze(dir, "Testplug Tube", {"CORVEX_TESTPLUG_DELAY=20000", "CORVEX_TESTPLUG_DC=0.01", "CORVEX_TESTPLUG_NOISE=0"});
+  EXPECT_NE(json.find("\"latency\": {\"reported\": 20000, \"measured\": 20000}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"responseLevel\": -60,"), std::string::npos) << json;
+  int seen = 0;
+  for (const std::string& h : objects(json.substr(0, json.find("\"responseLevel\"")), "{\"frequency\": ")) {
+    ++seen;
+    SCOPED_TRACE(h);
+    EXPECT_NEAR(field(h, "gain"), lowpass(field(h, "frequency")).magnitudeDb + 20 * std::log10(0.5), kDbTolerance);
+    EXPECT_LT(field(h, "thdn"), -80);  // the DC alone would be above -20 dB
+  }
+  EXPECT_EQ(seen, 12);
+  for (const std::string& p : responsePoints(json)) {
+    const Lowpass want = lowpass(field(p, "frequency"));
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(field(p, "magnitude"), want.magnitudeDb + 20 * std::log10(0.5), kDbTolerance);
+    EXPECT_NEAR(field(p, "phase"), want.phaseDegrees, kPhaseTolerance);
+  }
+  // The transfer curve is the output lined up with its input, not the silence before it.
+  const std::string summary = ReadBytes(dir.path() + "/summary.txt");
+  EXPECT_NE(summary.find("Latency: 20000 samples reported, impulse peak at sample 20000"), std::string::npos);
+}
+
+// Where the response cannot be trusted the summary says why: a gate's
+// "small-signal response" depends on the signal's shape (the multisine and
+// the sines disagree); noise 20 dB under the loudest level the tool uses
+// (and the sines contradict the response there too).
+TEST(CorvexAnalyze, WarnsWhereTheResponseIsUncertain) {
+  struct Case {
+    const char* cls;
+    std::vector<std::string> env;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"Testplug Gate",
+       {},
+       {"WARN the small-signal response at 100 Hz (", "WARN the small-signal response at 1000 Hz (",
+        "WARN the small-signal response at 10000 Hz (", "disagree by more than 1 dB"}},
+      {"Testplug Tube",
+       {"CORVEX_TESTPLUG_NOISE=0.01"},
+       {"WARN the output for silence (noise 0.0", "RMS, DC drifting by ",
+        "is within 20 dB of the response's -20 dBFS: its small-signal response is uncertain"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    ScratchDir dir;
+    const std::string json = analyze(dir, c.cls, c.env);
+    const std::string summary = ReadBytes(dir.path() + "/summary.txt");
+    for (const std::string& w : c.warnings) EXPECT_NE(summary.find(w), std::string::npos) << w << "\n" << summary;
+    EXPECT_EQ(json.find("\"warnings\": []"), std::string::npos) << json;
+  }
+}
+
+TEST(CorvexAnalyze, SilentOutputIsSaid) {
+  ScratchDir dir;
+  const ToolOutcome r = RunCorvex({"analyze", kTestplug, "--class", "Testplug Silent", "--out", dir.path()},
+                                  {"CORVEX_TESTPLUG=analysis"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "corvex analyze: class \"Testplug Silent\": harmonics at 100 Hz, -24 dBFS: the output is silent\n");
 }
 
 TEST(CorvexAnalyze, CommandLineErrors) {

@@ -85,10 +85,6 @@ TEST(CorvexCli, UsageAndHelp) {
       {{"help"}, 0, mainUsage, ""},
       {{"bogus"}, 2, "", "corvex: unknown command \"bogus\"\nsee 'corvex --help'\n"},
       {{"info", "--help"}, 0, infoUsage, ""},
-      {{"info"}, 2, "", "corvex info: missing BUNDLE\n\n" + infoUsage},
-      {{"info", "--json"}, 2, "", "corvex info: missing BUNDLE\n\n" + infoUsage},
-      {{"info", "--bad", "X.vst3"}, 2, "", "corvex info: unknown option \"--bad\"\n\n" + infoUsage},
-      {{"info", "A.vst3", "B.vst3"}, 2, "", "corvex info: unexpected argument \"B.vst3\"\n\n" + infoUsage},
   };
   for (const Case& c : cases) {
     std::string label = "corvex";
@@ -126,6 +122,17 @@ TEST(CorvexCli, WrongCommandLinesSayOneThing) {
       {{"signal"}, "corvex signal: missing OUT\nsee 'corvex signal --help'\n"},
       {{"signal", "s.wav", "--rate", "7"},
        "corvex signal: --rate: expected a whole number from 8000 to 384000\nsee 'corvex signal --help'\n"},
+      {{"info"}, "corvex info: missing BUNDLE\nsee 'corvex info --help'\n"},
+      {{"info", "--json"}, "corvex info: missing BUNDLE\nsee 'corvex info --help'\n"},
+      {{"info", "--bad", "X.vst3"}, "corvex info: unknown option \"--bad\"\nsee 'corvex info --help'\n"},
+      {{"info", "A.vst3", "B.vst3"}, "corvex info: unexpected argument \"B.vst3\"\nsee 'corvex info --help'\n"},
+      {{"validate"}, "corvex validate: expected BUNDLE\nsee 'corvex validate --help'\n"},
+      {{"validate", "B.vst3", "--level", "hard"},
+       "corvex validate: --level \"hard\": expected quick, standard or thorough\nsee 'corvex validate --help'\n"},
+      {{"validate", "A.vst3", "B.vst3"}, "corvex validate: unexpected argument \"B.vst3\"\nsee 'corvex validate --help'\n"},
+      {{"analyze"}, "corvex analyze: expected BUNDLE\nsee 'corvex analyze --help'\n"},
+      {{"analyze", "B.vst3", "--out"}, "corvex analyze: --out needs a value\nsee 'corvex analyze --help'\n"},
+      {{"analyze", "B.vst3", "--loud"}, "corvex analyze: unknown option \"--loud\"\nsee 'corvex analyze --help'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -16,7 +16,10 @@ using validate::Channels;
 using Complex = std::complex<double>;
 
 constexpr int64_t kWarmUp = 16384;  // samples before the analysed ones: filters settle
-constexpr double kImpulse = 1e-3;   // -60 dBFS: small enough to stay linear
+constexpr double kQuietest = 1e-3;  // -60 dBFS: small enough to stay linear
+constexpr double kLoudest = 0.1;    // -20 dBFS: the highest level the tool raises it to
+constexpr double kAboveIdle = 1e4;  // how far the signal stays above what of the output for silence varies
+constexpr double kSineTolerance = 1;  // dB between the response and a sine before a WARN
 
 double db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-15)); }
 
@@ -27,21 +30,37 @@ std::vector<Complex> fft(const std::vector<double>& x) {
   return out;
 }
 
+std::vector<double> inverse(const std::vector<Complex>& X) {
+  kissfft<double> plan(X.size(), true);
+  std::vector<Complex> out(X.size());
+  plan.transform(X.data(), out.data());
+  std::vector<double> x(X.size());
+  for (size_t i = 0; i < x.size(); ++i) x[i] = out[i].real() / static_cast<double>(X.size());
+  return x;
+}
+
 // The bin of frequency `bin` folded into 0 .. N/2.
 int64_t fold(int64_t bin) {
   bin %= kFftSize;
   return bin > kFftSize / 2 ? kFftSize - bin : bin;
 }
 
+int64_t binOf(double frequency) { return std::llround(frequency * kFftSize / kRate); }
+
 struct Instance {
   const validate::Target& t;
   int channels = 1;
+  uint32_t latency = 0;
 };
 
-// Runs `signal` (mono, fed to every input channel) and returns channel 0.
+Error silent() { return Error::New("the output is silent"); }
+
+// Runs `signal` (mono, fed to every input channel) followed by `latency`
+// zeros, and returns channel 0 from `latency` on: the output lined up with
+// the input.
 Error run(const Instance& in, const std::vector<double>& signal, const std::vector<validate::Change>& changes,
           std::vector<double>* out) {
-  Channels c(static_cast<size_t>(in.channels), std::vector<float>(signal.size()));
+  Channels c(static_cast<size_t>(in.channels), std::vector<float>(signal.size() + in.latency));
   for (auto& ch : c) std::transform(signal.begin(), signal.end(), ch.begin(), [](double v) { return static_cast<float>(v); });
   validate::RunPlan plan;
   plan.rate = kRate;
@@ -50,7 +69,7 @@ Error run(const Instance& in, const std::vector<double>& signal, const std::vect
   if (Error err = validate::Run(in.t, c, plan, &r)) return err;
   if (r.out.empty()) return Error::New("the class has no audio output");
   if (r.nonFinite > 0) return Errorf("the output holds NaN or infinity (first at sample %d)", r.firstNonFinite);
-  out->assign(r.out[0].begin(), r.out[0].end());
+  out->assign(r.out[0].begin() + in.latency, r.out[0].end());
   return Error();
 }
 
@@ -58,27 +77,30 @@ Error run(const Instance& in, const std::vector<double>& signal, const std::vect
 std::vector<double> sine(int64_t bin, double peak) {
   std::vector<double> s(static_cast<size_t>(kWarmUp + kFftSize));
   for (size_t i = 0; i < s.size(); ++i) {
-    s[i] = peak * std::sin(2 * M_PI * static_cast<double>(bin) * static_cast<double>(i) / kFftSize);
+    s[i] = peak * std::sin(2 * M_PI * static_cast<double>(bin) * static_cast<double>(i % kFftSize) / kFftSize);
   }
   return s;
 }
 
-// Power per bin of the analysed (last kFftSize) samples.
+// The spectrum of the analysed (last kFftSize) samples.
+std::vector<Complex> spectrum(const std::vector<double>& y) { return fft(std::vector<double>(y.end() - kFftSize, y.end())); }
+
+// Power per bin of the analysed samples.
 std::vector<double> power(const std::vector<double>& y) {
-  std::vector<double> tail(y.end() - kFftSize, y.end());
-  const auto X = fft(tail);
+  const auto X = spectrum(y);
   std::vector<double> p(kFftSize / 2 + 1);
   for (size_t b = 0; b < p.size(); ++b) p[b] = std::norm(X[b]);
   return p;
 }
 
 Error harmonics(const Instance& in, double frequency, double levelDbfs, Harmonics* h) {
-  const int64_t bin = std::llround(frequency * kFftSize / kRate);
+  const int64_t bin = binOf(frequency);
   const double peak = std::pow(10, levelDbfs / 20);
   std::vector<double> y;
   if (Error err = run(in, sine(bin, peak), {}, &y)) return err;
   const auto p = power(y);
   const double fundamental = p[static_cast<size_t>(bin)];
+  if (fundamental == 0) return silent();
   h->frequency = static_cast<double>(bin) * kRate / kFftSize;
   h->levelDbfs = levelDbfs;
   // A coherent sine of peak A has |X[bin]| = A N / 2.
@@ -102,34 +124,95 @@ Error harmonics(const Instance& in, double frequency, double levelDbfs, Harmonic
   return Error();
 }
 
-// The small-signal response from an impulse; `points` log-spaced.
-Error response(const Instance& in, const std::vector<validate::Change>& changes, uint32_t latency,
-               std::vector<ResponsePoint>* out, std::vector<double>* impulse = nullptr, int64_t* peakAt = nullptr) {
-  std::vector<double> x(static_cast<size_t>(kFftSize), 0.0);
-  x[0] = kImpulse;
-  std::vector<double> y, idle;
+// One period of a multisine with every bin from 1 to N/2 - 1 at the same
+// amplitude (Schroeder's phases keep its crest factor near a sine's), scaled
+// to `peak`. Unlike an impulse it spreads its energy over the whole period,
+// so it rises far above the rounding and noise of a class at the same peak.
+std::vector<double> multisine(double peak) {
+  std::vector<Complex> X(static_cast<size_t>(kFftSize));
+  const double half = static_cast<double>(kFftSize / 2);
+  for (int64_t k = 1; k < kFftSize / 2; ++k) {
+    const double kd = static_cast<double>(k);
+    X[static_cast<size_t>(k)] = std::polar(1.0, -M_PI * kd * (kd - 1) / half);
+    X[static_cast<size_t>(kFftSize - k)] = std::conj(X[static_cast<size_t>(k)]);
+  }
+  std::vector<double> x = inverse(X);
+  double largest = 0;
+  for (double v : x) largest = std::max(largest, std::fabs(v));
+  for (double& v : x) v *= peak / largest;
+  return x;
+}
+
+// What the class puts out for silence (settling filters, a bias, noise) is
+// not response: each measurement takes it away.
+struct Idle {
+  std::vector<double> out;
+  double dc = 0, noise = 0;  // over the analysed samples
+  double drift = 0;          // the DC of their second half less that of their first
+};
+
+Error idle(const Instance& in, const std::vector<validate::Change>& changes, Idle* out) {
+  if (Error err = run(in, std::vector<double>(static_cast<size_t>(kWarmUp + kFftSize), 0.0), changes, &out->out)) {
+    return err;
+  }
+  const auto from = out->out.end() - kFftSize;
+  double sum = 0, squares = 0;
+  for (auto it = from; it != out->out.end(); ++it) sum += *it;
+  out->dc = sum / kFftSize;
+  for (auto it = from; it != out->out.end(); ++it) squares += (*it - out->dc) * (*it - out->dc);
+  out->noise = std::sqrt(squares / kFftSize);
+  double first = 0;
+  for (auto it = from; it != from + kFftSize / 2; ++it) first += *it;
+  out->drift = 2 * (sum - 2 * first) / kFftSize;
+  return Error();
+}
+
+// The transfer function per bin (0 .. N-1; DC and Nyquist copied from their
+// neighbours, which the multisine does not excite), latency removed by the
+// window lining up with the input.
+Error transfer(const Instance& in, const std::vector<validate::Change>& changes, double peak, const Idle& quiet,
+               std::vector<Complex>* H) {
+  const std::vector<double> period = multisine(peak);
+  std::vector<double> x(static_cast<size_t>(kWarmUp + kFftSize));
+  for (size_t i = 0; i < x.size(); ++i) x[i] = period[i % period.size()];
+  std::vector<double> y;
   if (Error err = run(in, x, changes, &y)) return err;
-  // What the instance puts out with no input at all (settling filters, a
-  // bias) is not response: take it away before scaling up.
-  if (Error err = run(in, std::vector<double>(x.size(), 0.0), changes, &idle)) return err;
-  for (size_t i = 0; i < y.size(); ++i) y[i] = (y[i] - idle[i]) / kImpulse;
-  if (impulse != nullptr) {
-    const size_t from = std::min<size_t>(latency, y.size());
-    impulse->assign(y.begin() + static_cast<std::ptrdiff_t>(from),
-                    y.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(from + 256, y.size())));
+  bool moved = false;
+  for (size_t i = 0; i < y.size(); ++i) {
+    y[i] -= quiet.out[i];
+    moved = moved || y[i] != 0;
   }
-  if (peakAt != nullptr) {
-    *peakAt = std::max_element(y.begin(), y.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); }) - y.begin();
+  if (!moved) return silent();
+  const auto X = spectrum(x), Y = spectrum(y);
+  H->assign(static_cast<size_t>(kFftSize), Complex());
+  for (int64_t k = 1; k < kFftSize / 2; ++k) {
+    (*H)[static_cast<size_t>(k)] = Y[static_cast<size_t>(k)] / X[static_cast<size_t>(k)];
+    (*H)[static_cast<size_t>(kFftSize - k)] = std::conj((*H)[static_cast<size_t>(k)]);
   }
-  const auto H = fft(y);
-  out->clear();
+  (*H)[0] = (*H)[1].real();
+  (*H)[kFftSize / 2] = (*H)[kFftSize / 2 - 1].real();
+  return Error();
+}
+
+// `points` log-spaced from 20 Hz to 20 kHz.
+std::vector<ResponsePoint> points(const std::vector<Complex>& H) {
+  std::vector<ResponsePoint> out;
   for (double f = 20; f <= 20000 * 1.0001; f *= std::pow(10.0, 1.0 / 40)) {
-    const int64_t b = std::max<int64_t>(1, std::llround(f * kFftSize / kRate));
-    const double actual = static_cast<double>(b) * kRate / kFftSize;
-    const double w = 2 * M_PI * actual / kRate;
-    const Complex v = H[static_cast<size_t>(b)] * std::polar(1.0, w * latency);  // latency removed
-    out->push_back({actual, db(std::abs(v)), std::arg(v) * 180 / M_PI});
+    const int64_t b = std::max<int64_t>(1, binOf(f));
+    const Complex v = H[static_cast<size_t>(b)];
+    out.push_back({static_cast<double>(b) * kRate / kFftSize, db(std::abs(v)), std::arg(v) * 180 / M_PI});
   }
+  return out;
+}
+
+// The level of a sine's fundamental out over in, what the class puts out for
+// silence taken away.
+Error sineGain(const Instance& in, double frequency, double peak, const Idle& quiet, double* gainDb) {
+  const int64_t bin = binOf(frequency);
+  std::vector<double> y;
+  if (Error err = run(in, sine(bin, peak), {}, &y)) return err;
+  for (size_t i = 0; i < y.size(); ++i) y[i] -= quiet.out[i];
+  *gainDb = db(std::abs(spectrum(y)[static_cast<size_t>(bin)]) / (peak * kFftSize / 2));
   return Error();
 }
 
@@ -162,6 +245,8 @@ Error Analyze(const validate::Target& t, Result* out) {
   if (Error err = s->Stop()) return err;
   const std::vector<hostlib::ParameterReport> params = s->parameters();
 
+  in.latency = out->reportedLatency;
+
   for (double f : HarmonicFrequencies()) {
     for (double level : HarmonicLevels()) {
       Harmonics h;
@@ -173,18 +258,52 @@ Error Analyze(const validate::Target& t, Result* out) {
   // One period of a 50 Hz full-scale sine, output against input.
   {
     const int64_t period = static_cast<int64_t>(kRate / 50);
-    std::vector<double> x(static_cast<size_t>(kWarmUp + period + out->reportedLatency));
+    std::vector<double> x(static_cast<size_t>(kWarmUp + period));
     for (size_t i = 0; i < x.size(); ++i) x[i] = std::sin(2 * M_PI * 50 * static_cast<double>(i) / kRate);
     std::vector<double> y;
     if (Error err = run(in, x, {}, &y)) return Errorf("transfer curve: %w", err);
     for (int64_t i = kWarmUp; i < kWarmUp + period; ++i) {
       out->transferIn.push_back(x[static_cast<size_t>(i)]);
-      out->transferOut.push_back(y[static_cast<size_t>(i + out->reportedLatency)]);
+      out->transferOut.push_back(y[static_cast<size_t>(i)]);
     }
   }
 
-  if (Error err = response(in, {}, out->reportedLatency, &out->response, &out->impulse, &out->measuredLatency)) {
-    return Errorf("small-signal response: %w", err);
+  // The small-signal response, at a level far enough above the output for
+  // silence that taking that away leaves the response alone. A steady DC
+  // goes away exactly; noise and a DC still settling do not: they set the level.
+  Idle quiet;
+  if (Error err = idle(in, {}, &quiet)) return Errorf("output for silence: %w", err);
+  out->idleDc = quiet.dc;
+  out->idleNoise = quiet.noise;
+  const double idleLevel = std::max(std::fabs(quiet.drift), quiet.noise);
+  const double levelDbfs = std::ceil(db(std::clamp(idleLevel * kAboveIdle, kQuietest, kLoudest)));
+  out->responseLevelDbfs = levelDbfs;
+  const double peak = std::pow(10, levelDbfs / 20);
+  std::vector<Complex> H;
+  if (Error err = transfer(in, {}, peak, quiet, &H)) return Errorf("small-signal response: %w", err);
+  out->response = points(H);
+  {
+    const std::vector<double> h = inverse(H);
+    out->impulse.assign(h.begin(), h.begin() + 256);
+    const int64_t at = std::max_element(h.begin(), h.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); }) - h.begin();
+    out->measuredLatency = static_cast<int64_t>(out->reportedLatency) + (at > kFftSize / 2 ? at - kFftSize : at);
+  }
+  if (idleLevel * kAboveIdle > kLoudest) {
+    out->warnings.push_back(Sprintf("the output for silence (noise %.3g RMS, DC drifting by %.3g) is within %v dB "
+                                    "of the response's %v dBFS: its small-signal response is uncertain",
+                                    quiet.noise, quiet.drift, std::round(db(peak / idleLevel)), levelDbfs));
+  }
+  for (double f : {100.0, 1000.0, 10000.0}) {
+    SineCheck c;
+    c.frequency = f;
+    c.responseDb = db(std::abs(H[static_cast<size_t>(binOf(f))]));
+    if (Error err = sineGain(in, f, peak, quiet, &c.sineDb)) return Errorf("small-signal sine at %v Hz: %w", f, err);
+    if (std::fabs(c.responseDb - c.sineDb) > kSineTolerance) {
+      out->warnings.push_back(Sprintf("the small-signal response at %v Hz (%.2f dB) and a %v dBFS sine there "
+                                      "(%.2f dB) disagree by more than %v dB",
+                                      f, c.responseDb, levelDbfs, c.sineDb, kSineTolerance));
+    }
+    out->sineChecks.push_back(c);
   }
 
   for (const auto& p : params) {
@@ -192,12 +311,21 @@ Error Analyze(const validate::Target& t, Result* out) {
     Sweep sw;
     sw.parameter = p.title;
     for (double v : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+      const std::vector<validate::Change> change = {{0, p.id, v}};
       std::vector<ResponsePoint> curve;
-      if (Error err = response(in, {{0, p.id, v}}, out->reportedLatency, &curve)) {
-        return Errorf("response across %q: %w", p.title, err);
-      }
+      Idle q;
+      Error err = idle(in, change, &q);
+      if (!err) err = transfer(in, change, peak, q, &H);
       const std::string text = s->ValueText(p.id, v);
-      sw.settings.push_back(text.empty() ? Sprintf("%v", v) : p.units.empty() ? text : text + " " + p.units);
+      std::string setting = text.empty() ? Sprintf("%v", v) : p.units.empty() ? text : text + " " + p.units;
+      if (err && err.Message() == silent().Message()) {
+        setting += " (silent)";
+      } else if (err) {
+        return Errorf("response across %q: %w", p.title, err);
+      } else {
+        curve = points(H);
+      }
+      sw.settings.push_back(setting);
       sw.curves.push_back(std::move(curve));
     }
     out->sweeps.push_back(std::move(sw));
@@ -207,13 +335,14 @@ Error Analyze(const validate::Target& t, Result* out) {
   // fold back.
   {
     Aliasing& a = out->aliasing;
-    const int64_t bin = std::llround(15000.0 * kFftSize / kRate);
+    const int64_t bin = binOf(15000);
     a.frequency = static_cast<double>(bin) * kRate / kFftSize;
     a.levelDbfs = -6;
     std::vector<double> y;
     if (Error err = run(in, sine(bin, std::pow(10, a.levelDbfs / 20)), {}, &y)) return Errorf("aliasing: %w", err);
     const auto p = power(y);
     const double fundamental = p[static_cast<size_t>(bin)];
+    if (fundamental == 0) return Errorf("aliasing: %w", silent());
     double aliased = 0;
     a.worstDbc = -300;
     std::vector<int64_t> used;

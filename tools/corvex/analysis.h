@@ -1,6 +1,7 @@
 // What corvex analyze measures on one class, as an engineer measures a
 // saturator: harmonics and THD+N of coherent sines, the static transfer
-// curve, the small-signal response (from a small impulse), that response
+// curve, the small-signal response (from a small periodic multisine, at a
+// level above the class's own noise and DC, checked against sines), that response
 // across each continuous parameter's range, aliasing of a high sine, and
 // latency. The instance runs through the validator's host sequence
 // (validate_run.h); the FFT is KISS FFT's header-only template in double.
@@ -16,11 +17,13 @@
 namespace corvex::cli::analysis {
 
 inline constexpr double kRate = 48000;
-inline constexpr int64_t kFftSize = 65536;
+// One second: every bin a whole hertz, so each tone and its harmonics sit
+// exactly on a bin.
+inline constexpr int64_t kFftSize = 48000;
 inline constexpr int kHighestHarmonic = 9;
 
 struct Harmonics {
-  double frequency = 0;  // on an FFT bin, near the one asked for
+  double frequency = 0;  // exactly the one asked for
   double levelDbfs = 0;  // input peak
   std::vector<double> dbc;  // harmonics 2 to kHighestHarmonic, dB below the fundamental
   double gainDb = 0;     // fundamental out over in
@@ -36,7 +39,12 @@ struct ResponsePoint {
 struct Sweep {
   std::string parameter;
   std::vector<std::string> settings;  // the value texts
-  std::vector<std::vector<ResponsePoint>> curves;
+  std::vector<std::vector<ResponsePoint>> curves;  // empty where the output is silent
+};
+
+// The small-signal response at one frequency against a sine there.
+struct SineCheck {
+  double frequency = 0, responseDb = 0, sineDb = 0;
 };
 
 struct Aliasing {
@@ -53,9 +61,13 @@ struct Result {
   std::vector<Harmonics> harmonics;  // levels x frequencies
   std::vector<double> transferIn, transferOut;  // one period of a 50 Hz full-scale sine
   std::vector<ResponsePoint> response;  // log-spaced, 20 Hz to 20 kHz
+  double responseLevelDbfs = 0;  // the multisine's peak: -60 dBFS, or higher above noise and DC
+  double idleDc = 0, idleNoise = 0;  // the output for silence: its mean and RMS about it
+  std::vector<SineCheck> sineChecks;
+  std::vector<std::string> warnings;
   std::vector<Sweep> sweeps;
   Aliasing aliasing;
-  std::vector<double> impulse;  // the first samples after the latency, per unit impulse
+  std::vector<double> impulse;  // the first samples after the latency, per unit impulse (from the response)
 };
 
 // The frequencies the harmonics are measured at, and the input levels.

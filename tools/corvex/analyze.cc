@@ -29,14 +29,17 @@ constexpr char kUsage[] =
     "usage: corvex analyze BUNDLE [--class NAME|INDEX] [--out DIR]\n"
     "\n"
     "Measures one class of the VST 3 bundle BUNDLE as a saturator, at 48 kHz on\n"
-    "its first output channel: harmonics 2 to 9, THD and THD+N of sines at 100 Hz,\n"
-    "1 kHz and 5 kHz and -24, -12, -6 and 0 dBFS (coherent 65536-point FFTs after\n"
-    "16384 samples to settle); the static transfer curve (one period of a 50 Hz\n"
-    "full-scale sine); the small-signal response, magnitude and phase, from a\n"
-    "-60 dBFS impulse, and that response at five settings of every continuous\n"
-    "parameter (a DC filter's or a damping control's effect, for example);\n"
-    "aliasing of a 15 kHz sine at -6 dBFS; latency, reported and measured; the\n"
-    "impulse response.\n"
+    "its first output channel, its reported latency removed from every measurement:\n"
+    "harmonics 2 to 9, THD and THD+N (DC excluded) of sines at 100 Hz, 1 kHz and\n"
+    "5 kHz and -24, -12, -6 and 0 dBFS (coherent 48000-point FFTs, 1 Hz per bin,\n"
+    "after 16384 samples to settle); the static transfer curve (one period of a\n"
+    "50 Hz full-scale sine); the small-signal response, magnitude and phase, from\n"
+    "a periodic multisine at -60 dBFS peak (higher, up to -20 dBFS, when the\n"
+    "output for silence needs it: that output is taken away first), checked\n"
+    "against sines at 100 Hz, 1 kHz and 10 kHz (a WARN when they differ by more\n"
+    "than 1 dB), and that response at five settings of every continuous parameter\n"
+    "(a DC filter's or a damping control's effect, for example); aliasing of a\n"
+    "15 kHz sine at -6 dBFS; latency, reported and measured; the impulse response.\n"
     "\n"
     "DIR (default \"analysis\") receives summary.txt, summary.json and the figures\n"
     "as SVG (harmonics, thd, transfer, response, phase, aliasing, impulse and one\n"
@@ -47,9 +50,11 @@ constexpr char kUsage[] =
     "  --help              print this text\n";
 
 int usageError(std::FILE* err, const std::string& problem) {
-  std::fprintf(err, "corvex analyze: %s\n\n%s", problem.c_str(), kUsage);
+  std::fprintf(err, "corvex analyze: %s\nsee 'corvex analyze --help'\n", problem.c_str());
   return kExitUsage;
 }
+
+constexpr double kResponseSpan = 96;  // dB a response figure shows under its top
 
 std::string fixed(double v, int digits = 2) {
   return digits == 0 ? Sprintf("%.0f", v) : digits == 1 ? Sprintf("%.1f", v) : digits == 2 ? Sprintf("%.2f", v) : Sprintf("%.3f", v);
@@ -63,11 +68,31 @@ Error writeText(const std::string& path, const std::string& text) {
   return Error();
 }
 
+// Widens the figure's value range to its data in steps of `step` (never
+// narrower than the range it had), but not below `lowest` nor more than
+// `span` under the top: a deep notch or a silent harmonic would squash the
+// rest. What that cuts off is said on the figure.
+void fitY(Figure* f, double step, double lowest, double span, const char* unit) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (const auto& se : f->series) {
+    for (double v : se.y) {
+      if (!std::isfinite(v)) continue;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  if (!std::isfinite(lo)) return;
+  f->yMax = std::max(f->yMax, std::ceil(hi / step - 1e-9) * step);
+  f->yMin = std::min(f->yMin, std::floor(lo / step + 1e-9) * step);
+  f->yMin = std::max({f->yMin, lowest, f->yMax - span});
+  if (lo < f->yMin) f->note = Sprintf("values below %v%s are drawn at the bottom edge", f->yMin, unit);
+}
+
 std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
   std::vector<std::pair<std::string, Figure>> out;
   const std::string who = r.className;
   {
-    Figure f{"Harmonics at 1 kHz: " + who, "harmonic", "dB below the fundamental", false, 1.5, 9.5, -160, 0, {}};
+    Figure f{"Harmonics at 1 kHz: " + who, "harmonic", "dB below the fundamental", false, 1.5, 9.5, -160, 0, {}, ""};
     for (const auto& h : r.harmonics) {
       if (std::fabs(h.frequency - 1000) > 10) continue;
       Series s{Sprintf("%v dBFS", h.levelDbfs), {}, {}, false};
@@ -77,10 +102,11 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
       }
       f.series.push_back(s);
     }
+    fitY(&f, 20, -160, 1e9, " dB");
     out.emplace_back("harmonics", f);
   }
   {
-    Figure f{"THD+N: " + who, "input level (dBFS)", "THD+N (dB)", false, -24, 0, -160, 0, {}};
+    Figure f{"THD+N: " + who, "input level (dBFS)", "THD+N (dB)", false, -24, 0, -160, 0, {}, ""};
     for (double freq : analysis::HarmonicFrequencies()) {
       Series s;
       for (const auto& h : r.harmonics) {
@@ -91,11 +117,13 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
       }
       f.series.push_back(s);
     }
+    fitY(&f, 20, -160, 1e9, " dB");
     out.emplace_back("thd", f);
   }
   {
-    Figure f{"Transfer curve (50 Hz, 0 dBFS): " + who, "input", "output", false, -1, 1, -1.25, 1.25, {}};
+    Figure f{"Transfer curve (50 Hz, 0 dBFS): " + who, "input", "output", false, -1, 1, -1.25, 1.25, {}, ""};
     f.series.push_back(Series{"output", r.transferIn, r.transferOut, false});
+    fitY(&f, 0.25, -1e9, 1e9, "");
     out.emplace_back("transfer", f);
   }
   auto magnitude = [&](const std::vector<analysis::ResponsePoint>& pts, const std::string& name) {
@@ -107,10 +135,11 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
     return s;
   };
   {
-    Figure f{"Small-signal response: " + who, "frequency (Hz)", "magnitude (dB)", true, 20, 20000, -24, 6, {}};
-    f.series.push_back(magnitude(r.response, "-60 dBFS impulse"));
+    Figure f{"Small-signal response: " + who, "frequency (Hz)", "magnitude (dB)", true, 20, 20000, -24, 6, {}, ""};
+    f.series.push_back(magnitude(r.response, Sprintf("%v dBFS multisine", r.responseLevelDbfs)));
+    fitY(&f, 6, -1e9, kResponseSpan, " dB");
     out.emplace_back("response", f);
-    Figure ph{"Small-signal phase: " + who, "frequency (Hz)", "phase (degrees)", true, 20, 20000, -180, 180, {}};
+    Figure ph{"Small-signal phase: " + who, "frequency (Hz)", "phase (degrees)", true, 20, 20000, -180, 180, {}, ""};
     Series s{"latency removed", {}, {}, false};
     for (const auto& p : r.response) {
       s.x.push_back(p.frequency);
@@ -121,22 +150,25 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
   }
   for (size_t i = 0; i < r.sweeps.size(); ++i) {
     const auto& sw = r.sweeps[i];
-    Figure f{sw.parameter + " across its range: " + who, "frequency (Hz)", "magnitude (dB)", true, 20, 20000, -24, 6, {}};
+    Figure f{sw.parameter + " across its range: " + who, "frequency (Hz)", "magnitude (dB)", true, 20, 20000, -24, 6, {}, ""};
     for (size_t k = 0; k < sw.curves.size(); ++k) f.series.push_back(magnitude(sw.curves[k], sw.settings[k]));
+    fitY(&f, 6, -1e9, kResponseSpan, " dB");
     out.emplace_back(Sprintf("sweep-%d", i + 1), f);
   }
   {
     const auto& a = r.aliasing;
     Figure f{Sprintf("Spectrum of %v kHz at %v dBFS: %s", std::round(a.frequency / 100) / 10, a.levelDbfs, who),
-             "frequency (Hz)", "dB re the fundamental", false, 0, analysis::kRate / 2, -180, 10, {}};
+             "frequency (Hz)", "dB re the fundamental", false, 0, analysis::kRate / 2, -180, 10, {}, ""};
     f.series.push_back(Series{"peaks", a.spectrumFrequency, a.spectrumDbc, false});
+    fitY(&f, 10, -200, 1e9, " dB");
     out.emplace_back("aliasing", f);
   }
   {
-    Figure f{"Impulse response (latency removed): " + who, "sample", "output per unit input", false, 0, 256, -0.5, 1.25, {}};
-    Series s{"-60 dBFS impulse", {}, r.impulse, false};
+    Figure f{"Impulse response (latency removed): " + who, "sample", "output per unit input", false, 0, 256, -0.5, 1.25, {}, ""};
+    Series s{"from the response", {}, r.impulse, false};
     for (size_t i = 0; i < r.impulse.size(); ++i) s.x.push_back(static_cast<double>(i));
     f.series.push_back(s);
+    fitY(&f, 0.25, -1e9, 1e9, "");
     out.emplace_back("impulse", f);
   }
   return out;
@@ -152,7 +184,8 @@ std::string summaryText(const Result& r) {
     for (size_t k = 0; k < 4; ++k) s += "  " + fixed(h.dbc[k]);
     s += Sprintf("  %s  %s\n", fixed(h.thdDb), fixed(h.thdnDb));
   }
-  s += "\nSmall-signal response\n";
+  s += Sprintf("\nSmall-signal response (a %v dBFS multisine; the output for silence: DC %.3g, noise %.3g RMS)\n",
+               r.responseLevelDbfs, r.idleDc, r.idleNoise);
   for (double f : {20.0, 100.0, 1000.0, 10000.0, 20000.0}) {
     const analysis::ResponsePoint* best = &r.response.front();
     for (const auto& p : r.response) {
@@ -161,10 +194,15 @@ std::string summaryText(const Result& r) {
     s += Sprintf("  %s Hz  %s dB  %s degrees\n", fixed(best->frequency, 1), fixed(best->magnitudeDb, 3),
                  fixed(best->phaseDegrees, 2));
   }
+  for (const auto& c : r.sineChecks) {
+    s += Sprintf("  %s Hz  %s dB, a sine there %s dB\n", fixed(c.frequency, 1), fixed(c.responseDb, 3), fixed(c.sineDb, 3));
+  }
   s += Sprintf("\nAliasing of %s Hz at %v dBFS: %s dB in all, the largest product %s dB at %s Hz\n",
                fixed(r.aliasing.frequency, 1), r.aliasing.levelDbfs, fixed(r.aliasing.aliasedDbc),
                fixed(r.aliasing.worstDbc), fixed(r.aliasing.worstFrequency, 1));
   for (const auto& sw : r.sweeps) s += Sprintf("Swept: %s (%s)\n", sw.parameter, JsonQuote(sw.settings.front()) + " to " + JsonQuote(sw.settings.back()));
+  if (!r.warnings.empty()) s += "\n";
+  for (const auto& w : r.warnings) s += "WARN " + w + "\n";
   return s;
 }
 
@@ -182,7 +220,16 @@ std::string summaryJson(const Result& r) {
     for (size_t k = 0; k < h.dbc.size(); ++k) s += (k ? ", " : "") + number(h.dbc[k]);
     s += "]}";
   }
-  s += "\n  ],\n  \"response\": [";
+  s += Sprintf("\n  ],\n  \"responseLevel\": %s,\n  \"idle\": {\"dc\": %s, \"noise\": %s},\n  \"sineChecks\": [",
+               number(r.responseLevelDbfs), number(r.idleDc), number(r.idleNoise));
+  for (size_t i = 0; i < r.sineChecks.size(); ++i) {
+    const auto& c = r.sineChecks[i];
+    s += Sprintf("%s\n    {\"at\": %s, \"response\": %s, \"sine\": %s}", i ? "," : "", number(c.frequency),
+                 number(c.responseDb), number(c.sineDb));
+  }
+  s += "\n  ],\n  \"warnings\": [";
+  for (size_t i = 0; i < r.warnings.size(); ++i) s += (i ? ", " : "") + JsonQuote(r.warnings[i]);
+  s += "],\n  \"response\": [";
   for (size_t i = 0; i < r.response.size(); ++i) {
     const auto& p = r.response[i];
     s += Sprintf("%s\n    {\"frequency\": %s, \"magnitude\": %s, \"phase\": %s}", i ? "," : "", number(p.frequency),

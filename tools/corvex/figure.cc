@@ -81,6 +81,10 @@ std::string FigureSvg(const Figure& f) {
       kWidth, kHeight, kWidth, kHeight);
   s += Sprintf("<text x=\"%v\" y=\"22\" font-size=\"15\" text-anchor=\"middle\">%s</text>\n",
                (kLeft + kWidth - kRight) / 2, escape(f.title));
+  if (!f.note.empty()) {
+    s += Sprintf("<text x=\"%v\" y=\"35\" font-size=\"11\" fill=\"#a0202f\" text-anchor=\"middle\">%s</text>\n",
+                 (kLeft + kWidth - kRight) / 2, escape(f.note));
+  }
   for (double t : ticks(f.xMin, f.xMax, f.logX)) {
     s += Sprintf("<line x1=\"%.1f\" y1=\"%v\" x2=\"%.1f\" y2=\"%v\" stroke=\"#ddd\"/>\n", fr.px(t), kTop, fr.px(t),
                  kHeight - kBottom);
@@ -171,6 +175,12 @@ Error WritePng(const Figure& f, const std::string& path) {
   cairo_restore(cr);
   cairo_set_font_size(cr, 15);
   text((kLeft + kWidth - kRight) / 2, 22, f.title, 0.5);
+  if (!f.note.empty()) {
+    cairo_set_font_size(cr, 11);
+    colour("#a0202f");
+    text((kLeft + kWidth - kRight) / 2, 35, f.note, 0.5);
+    colour("#000000");
+  }
   cairo_set_font_size(cr, 12);
   colour("#444444");
   cairo_rectangle(cr, kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);

@@ -23,6 +23,7 @@ struct Figure {
   bool logX = false;
   double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
   std::vector<Series> series;
+  std::string note;  // under the title, e.g. what the range cuts off
 };
 
 std::string FigureSvg(const Figure& f);

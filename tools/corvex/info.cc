@@ -307,7 +307,7 @@ Error collect(const std::string& path, Report* r) {
 }
 
 int usageError(std::FILE* err, const std::string& problem) {
-  std::fprintf(err, "corvex info: %s\n\n%s", problem.c_str(), kUsage);
+  std::fprintf(err, "corvex info: %s\nsee 'corvex info --help'\n", problem.c_str());
   return kExitUsage;
 }
 

@@ -59,7 +59,7 @@ constexpr char kUsage[] =
     "  --help              print this text\n";
 
 int usageError(std::FILE* err, const std::string& problem) {
-  std::fprintf(err, "corvex validate: %s\n\n%s", problem.c_str(), kUsage);
+  std::fprintf(err, "corvex validate: %s\nsee 'corvex validate --help'\n", problem.c_str());
   return kExitUsage;
 }
 
