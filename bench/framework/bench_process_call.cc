@@ -12,11 +12,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "figure_reporter.h"
 #include "process_load.h"
 
 namespace {
@@ -38,39 +38,21 @@ void BM_Process(benchmark::State& state, const char* path, const char* className
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-class shareReporter : public benchmark::ConsoleReporter {
+class shareReporter : public benchload::figureReporter {
  public:
-  shareReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // One figure per benchmark: the median with --benchmark_repetitions,
-    // else the single run.
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && !ns_.count(r.run_name.str())) {
-        ns_[r.run_name.str()] = r.GetAdjustedCPUTime();
-      } else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        ns_[r.run_name.str()] = r.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\n%-12s %6s %14s %14s %8s\n", "case", "frames", "coilwarm ns", "idle ns", "share");
     for (const char* what : {"plain", "automation", "events"}) {
       for (int n : {64, 512, 4096}) {
         const std::string suffix = std::string("/") + what + "/" + std::to_string(n);
-        const double coilwarm = ns_["BM_Process/coilwarm" + suffix];
-        const double idle = ns_["BM_Process/idle" + suffix];
+        const double coilwarm = figure("BM_Process/coilwarm" + suffix);
+        const double idle = figure("BM_Process/idle" + suffix);
         std::printf("%-12s %6d %14.1f %14.1f %7.2f%%\n", what, n, coilwarm, idle,
                     coilwarm > 0 ? 100.0 * idle / coilwarm : 0.0);
       }
     }
   }
-
- private:
-  std::map<std::string, double> ns_;
 };
 
 }  // namespace
@@ -91,10 +73,6 @@ int main(int argc, char** argv) {
           ->Arg(4096);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   shareReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return benchload::runBenchmarks(argc, argv, reporter);
 }

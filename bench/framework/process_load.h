@@ -1,5 +1,6 @@
-// What bench_process_call and count_points share: an instance opened from a
-// built bundle the way a host opens it, and one stereo block loaded with
+// What the process-call benchmarks (bench_process_call, count_points,
+// bench_lv2) share: an instance opened from a built bundle the way a host
+// opens it, the input signal, and one stereo block loaded with
 //   plain       no automation, no events
 //   automation  16 points on 2 parameters (IDs 0 and 1, 8 points each)
 //   events      8 note events
@@ -22,6 +23,9 @@
 namespace benchload {
 
 enum class load { plain, automation, events };
+
+// Sample i of input channel c: a quiet sawtooth, different per channel.
+inline float inputSample(int64_t i, int c) { return 0.25f * static_cast<float>((i * (7 + c)) % 23) / 23.0f; }
 
 struct instance {
   std::unique_ptr<corvex::hostlib::Bundle> bundle;
@@ -72,7 +76,7 @@ struct block {
   block(int32_t n, load what) : data({2}, {2}, n) {
     for (int c = 0; c < 2; ++c) {
       auto& s = data.samples(0, 0, c);
-      for (int32_t i = 0; i < n; ++i) s[i] = 0.25f * static_cast<float>((i * (7 + c)) % 23) / 23.0f;
+      for (int32_t i = 0; i < n; ++i) s[i] = inputSample(i, c);
     }
     if (what == load::automation) {
       for (uint32_t id = 0; id < 2; ++id) {

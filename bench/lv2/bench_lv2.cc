@@ -12,79 +12,25 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "hostlib/bundle.h"
-#include "hostlib/factory.h"
+#include "bench/framework/figure_reporter.h"
+#include "bench/framework/process_load.h"
 #include "hostlib/parameter_changes.h"
-#include "hostlib/process_data.h"
 #include "tests/lv2/lv2_host.h"
-#include "vst3/abi/audio_processor.h"
-#include "vst3/abi/component.h"
-#include "vst3/abi/iids.h"
 
 namespace {
 
-using namespace vst3;
-using corvex::hostlib::Bundle;
-
-struct vst3Instance {
-  std::unique_ptr<Bundle> bundle;
-  void* component = nullptr;
-  IAudioProcessor* audio = nullptr;
-
-  vst3Instance(const char* path, const char* className, int32_t block) {
-    if (Bundle::Open(path, &bundle)) return;
-    std::vector<corvex::hostlib::ClassInfo> classes;
-    if (corvex::hostlib::GetClasses(bundle->factory(), &classes)) return;
-    for (const auto& c : classes) {
-      if (c.name != className) continue;
-      IPluginFactory* f = bundle->factory();
-      f->vtbl->createInstance(f, reinterpret_cast<const char*>(c.cid.bytes),
-                              reinterpret_cast<const char*>(kIComponentIID.bytes), &component);
-    }
-    if (component == nullptr) return;
-    void* p = nullptr;
-    queryInterface(component, kIAudioProcessorIID, &p);
-    audio = static_cast<IAudioProcessor*>(p);
-    auto* c = static_cast<IComponent*>(component);
-    ProcessSetup setup{kRealtime, kSample32, block, 48000.0};
-    c->vtbl->initialize(component, nullptr);
-    audio->vtbl->setupProcessing(audio, &setup);
-    c->vtbl->setActive(component, 1);
-    audio->vtbl->setProcessing(audio, 1);
-  }
-  ~vst3Instance() {
-    if (component == nullptr) return;
-    auto* c = static_cast<IComponent*>(component);
-    audio->vtbl->setProcessing(audio, 0);
-    c->vtbl->setActive(component, 0);
-    c->vtbl->terminate(component);
-    release(audio);
-    release(component);
-  }
-};
-
-void fill(std::vector<float>& s, int c) {
-  for (size_t i = 0; i < s.size(); ++i) s[i] = 0.25f * static_cast<float>((i * (7 + c)) % 23) / 23.0f;
-}
-
 void BM_Vst3(benchmark::State& state, const char* path, const char* className, bool moving) {
   const int32_t n = static_cast<int32_t>(state.range(0));
-  vst3Instance in(path, className, n);
+  benchload::instance in(path, className, n);
   if (in.audio == nullptr) {
     state.SkipWithError("could not set up the VST 3 instance");
     return;
   }
-  corvex::hostlib::ProcessBlock block({2}, {2}, n);
-  for (int c = 0; c < 2; ++c) {
-    auto& s = block.samples(0, 0, c);
-    for (int32_t i = 0; i < n; ++i) s[i] = 0.25f * static_cast<float>((i * (7 + c)) % 23) / 23.0f;
-  }
+  benchload::block block(n, benchload::load::plain);
   corvex::hostlib::ParameterChanges a, b;
   a.AddQueue(0).AddPoint(0, 0.3);
   a.AddQueue(1).AddPoint(0, 0.6);
@@ -92,8 +38,8 @@ void BM_Vst3(benchmark::State& state, const char* path, const char* className, b
   b.AddQueue(1).AddPoint(0, 0.7);
   bool flip = false;
   for (auto _ : state) {
-    if (moving) block.data()->inputParameterChanges = (flip = !flip) ? a.face() : b.face();
-    benchmark::DoNotOptimize(in.audio->vtbl->process(in.audio, block.data()));
+    if (moving) block.data.data()->inputParameterChanges = (flip = !flip) ? a.face() : b.face();
+    benchmark::DoNotOptimize(in.process(block.data.data()));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -110,8 +56,10 @@ void BM_Lv2(benchmark::State& state, const char* binary, const char* uri, bool m
     return;
   }
   std::vector<float> inL(n), inR(n), outL(n), outR(n);
-  fill(inL, 0);
-  fill(inR, 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    inL[i] = benchload::inputSample(i, 0);
+    inR[i] = benchload::inputSample(i, 1);
+  }
   // Coilwarm's ports 4 and 5 are DC (1-100 Hz) and damping (10-16 kHz);
   // the idle processor's are First and Second (0-1).
   const bool coilwarm = std::string(uri).find("coilwarm") != std::string::npos;
@@ -138,21 +86,8 @@ void BM_Lv2(benchmark::State& state, const char* binary, const char* uri, bool m
   d->cleanup(h);
 }
 
-class ratioReporter : public benchmark::ConsoleReporter {
+class ratioReporter : public benchload::figureReporter {
  public:
-  ratioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && !ns_.count(r.run_name.str())) {
-        ns_[r.run_name.str()] = r.GetAdjustedCPUTime();
-      } else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        ns_[r.run_name.str()] = r.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\n%-9s %-7s %6s %12s %12s %8s\n", "processor", "case", "frames", "vst3 ns", "lv2 ns", "lv2/vst3");
@@ -160,15 +95,12 @@ class ratioReporter : public benchmark::ConsoleReporter {
       for (const char* what : {"plain", "moving"}) {
         for (int n : {64, 512, 4096}) {
           const std::string suffix = std::string("/") + who + "/" + what + "/" + std::to_string(n);
-          const double v = ns_["BM_Vst3" + suffix], l = ns_["BM_Lv2" + suffix];
+          const double v = figure("BM_Vst3" + suffix), l = figure("BM_Lv2" + suffix);
           std::printf("%-9s %-7s %6d %12.1f %12.1f %8.3f\n", who, what, n, v, l, v > 0 ? l / v : 0.0);
         }
       }
     }
   }
-
- private:
-  std::map<std::string, double> ns_;
 };
 
 }  // namespace
@@ -185,10 +117,6 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("BM_Lv2" + what).c_str(), BM_Lv2, binary, uri, moving)->Arg(64)->Arg(512)->Arg(4096);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ratioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return benchload::runBenchmarks(argc, argv, reporter);
 }

@@ -1,7 +1,7 @@
-// Factory programs without a plug-in format: the processor's list checked and
-// its program-change parameter registered exactly as the VST 3 face registers
-// it, so the registry, and with it the state blob, is the same in both
-// formats. LV2 has no program parameter: programs become presets in the
+// Factory programs in the LV2 face: the processor's list checked and its
+// program-change parameter registered as in every face
+// (framework/param/program_parameter.h), so the registry, and with it the
+// state blob, is the same in both formats. LV2 has no program parameter: programs become presets in the
 // Turtle, and the parameter stays at the default program.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include <lv2/atom/util.h>
 
 #include "framework/param/registry.h"
+#include "framework/process/output_notes.h"
 #include "lv2/instance.h"
 
 namespace corvex::lv2 {
@@ -115,13 +116,7 @@ void Instance::sendOutputEvents(process::Context& ctx, int64_t a) {
     ctx.ClearOutputEvents();
     return;
   }
-  outputEvents_.clear();
-  ctx.AppendOutputEvents(outputEvents_);
-  const int64_t length = ctx.NumSamples();
-  for (const midi::Event& event : outputEvents_) {
-    const bool note = event.Type == midi::EventType::kNoteOn || event.Type == midi::EventType::kNoteOff;
-    if (!note || event.Offset < 0 || event.Offset >= length) continue;
-    if (event.Note() > 127 || event.Velocity() > 127 || event.Channel > 15) continue;
+  process::SendOutputNotes(ctx, outputEvents_, [this, seq, a](const midi::Event& event) {
     struct {
       LV2_Atom_Event head;
       uint8_t msg[3];
@@ -133,10 +128,8 @@ void Instance::sendOutputEvents(process::Context& ctx, int64_t a) {
     ev.msg[1] = event.Note();
     ev.msg[2] = event.Velocity();
     // A full buffer drops the rest of this block's notes.
-    if (lv2_atom_sequence_append_event(seq, outputCapacity_, &ev.head) == nullptr) break;
-  }
-  outputEvents_.clear();
-  ctx.ClearOutputEvents();
+    return lv2_atom_sequence_append_event(seq, outputCapacity_, &ev.head) != nullptr;
+  });
 }
 
 void Instance::run(uint32_t sampleCount) {

@@ -3,13 +3,11 @@
 // lv2_descriptor, which every host calls before anything else.
 #pragma once
 
-// The product's start-up routine (it calls MustRegister on its product);
-// each bundle defines it.
-void corvexProductStartup();
+#include "product/module_startup.h"
 
 namespace corvex::lv2 {
 
 // Runs start-up once; true when registration succeeded. [any thread]
-bool moduleUsable();
+inline bool moduleUsable() { return product::ModuleUsable(); }
 
 }  // namespace corvex::lv2

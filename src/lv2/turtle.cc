@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/quoted_text.h"
 #include "framework/param/registry.h"
 #include "framework/plugin/class_table.h"
 #include "framework/plugin/factory_info.h"
@@ -35,23 +36,7 @@ constexpr const char* kPrefixes =
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
-std::string text(std::string_view s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (u < 0x20) {
-      out += Sprintf("\\u%04X", static_cast<uint32_t>(u));
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string text(std::string_view s) { return QuotedText(s, QuoteSyntax::kTurtle); }
 
 std::string iri(std::string_view s) {
   std::string out;

@@ -2,6 +2,7 @@
 // converted once per block and published chunk by chunk; notes the
 // processor queued are sent back on its event output bus.
 // [audio thread; within the reserved capacities nothing allocates]
+#include "framework/process/output_notes.h"
 #include "plugin/abi/host_process.h"
 #include "plugin/component_impl.h"
 #include "plugin/event_conversion.h"
@@ -56,18 +57,11 @@ void componentImpl::sendOutputNotes(process::Context& ctx, ::vst3::IEventList* l
   // Without a list or an active note bus the queue stays; the next block
   // clears it.
   if (list == nullptr || !noteOutputBus_ || !noteOutputBus_->Active()) return;
-  outputEvents_.clear();
-  ctx.AppendOutputEvents(outputEvents_);
-  const int64_t length = ctx.NumSamples();
-  for (const midi::Event& event : outputEvents_) {
-    const bool note = event.Type == midi::EventType::kNoteOn || event.Type == midi::EventType::kNoteOff;
-    if (!note || event.Offset < 0 || event.Offset >= length) continue;
-    if (event.Note() > 127 || event.Velocity() > 127 || event.Channel > 15) continue;
+  process::SendOutputNotes(ctx, outputEvents_, [list, a](const midi::Event& event) {
     iface::addOutputNote(list, static_cast<int32_t>(a + event.Offset), event.Channel, event.Note(), event.Velocity(),
                          event.Type == midi::EventType::kNoteOn);
-  }
-  outputEvents_.clear();
-  ctx.ClearOutputEvents();
+    return true;
+  });
 }
 
 }  // namespace corvex::bridge

@@ -1,12 +1,8 @@
 #include "plugin/factory_programs.h"
 
 #include <cmath>
-#include <limits>
-#include <vector>
 
-#include "base/format.h"
-#include "framework/param/choice.h"
-#include "framework/param/registry.h"
+#include "framework/param/program_parameter.h"
 #include "vst3/errors.h"
 
 namespace corvex::bridge {
@@ -14,13 +10,6 @@ namespace corvex::bridge {
 namespace {
 
 Error invalidArgument() { return vst3::MakeError(vst3::ErrInvalidArgument); }
-
-bool validList(const plugin::FactoryProgramList& list, const param::Registry* registry) {
-  const size_t n = list.Names.size();
-  return registry != nullptr && list.ID >= 0 && !list.Name.empty() &&
-         n <= static_cast<size_t>(std::numeric_limits<int32_t>::max()) && list.DefaultIndex >= 0 &&
-         static_cast<size_t>(list.DefaultIndex) < n;
-}
 
 }  // namespace
 
@@ -87,29 +76,8 @@ void factoryPrograms::applyPending(std::span<const process::ParameterChange> cha
 std::pair<std::unique_ptr<factoryPrograms>, Error> newFactoryPrograms(plugin::FactoryProgramProvider& provider,
                                                                       param::Registry* registry) {
   plugin::FactoryProgramList list = provider.FactoryPrograms();
-  if (!validList(list, registry)) {
-    return {nullptr, Errorf("invalid factory program list: %w", invalidArgument())};
-  }
-  std::vector<param::ChoiceOption> options;
-  options.reserve(list.Names.size());
-  for (size_t i = 0; i < list.Names.size(); ++i) {
-    if (list.Names[i].empty()) {
-      return {nullptr, Errorf("empty name for factory program %d: %w", static_cast<int64_t>(i), invalidArgument())};
-    }
-    options.push_back(param::ChoiceOption{static_cast<double>(i), list.Names[i], {}});
-  }
-  // A single program gives the empty range 0..0, which the builder reports;
-  // the parameter is registered all the same and maps every value to 0.
-  auto [parameter, buildErr] = param::Choice(list.ParameterID, "Program", std::move(options))
-                                   .ShortName("Program")
-                                   .Default(static_cast<double>(list.DefaultIndex))
-                                   .AddFlags(param::kIsProgramChange)
-                                   .TryBuild();
-  (void)buildErr;
-  parameter->UnitID = 0;  // the root unit
-  if (Error err = registry->Add(parameter)) {
-    return {nullptr, Errorf("register factory program parameter: %w", err)};
-  }
+  auto [parameter, err] = param::RegisterProgramParameter(list, registry, invalidArgument());
+  if (err) return {nullptr, err};
   auto apply = [p = &provider](int32_t i) { p->ApplyFactoryProgram(i); };
   return {std::make_unique<factoryPrograms>(std::move(list), std::move(parameter), std::move(apply)), Error()};
 }

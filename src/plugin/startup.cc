@@ -1,47 +1,18 @@
 #include "plugin/startup.h"
 
-#include <atomic>
-#include <mutex>
-
-#include "base/error.h"
-#include "dsp/filter/biquad/kernels.h"
-#include "framework/plugin/startup_state.h"
+#include "product/module_startup.h"
 
 namespace corvex::bridge {
 
 namespace {
 
-std::once_flag startupOnce;
-// Set once start-up has run, so that the entries that follow (the audio
-// thread's process calls among them) pass with one load instead of
-// call_once, which touches thread-local storage on every call.
-std::atomic<bool> startupDone{false};
-
-// The framework's own initialisation, then the product's.
-void runStartup() {
-  try {
-    dsp::biquad::RegisterBuiltinKernels();
-    corvexProductStartup();
-  } catch (const std::exception& e) {
-    plugin::failStartup(Error::New(e.what()));
-  } catch (...) {
-    plugin::failStartup(Error::New("module start-up failed"));
-  }
-}
-
+// A VST 3 host may call GetPluginFactory before any entry function.
 __attribute__((constructor)) void onModuleLoad() { waitForStartup(); }
 
 }  // namespace
 
-void waitForStartup() {
-  if (startupDone.load(std::memory_order_acquire)) return;
-  std::call_once(startupOnce, runStartup);
-  startupDone.store(true, std::memory_order_release);
-}
+void waitForStartup() { product::RunModuleStartup(); }
 
-bool moduleUsable() {
-  waitForStartup();
-  return !plugin::startupFailed();
-}
+bool moduleUsable() { return product::ModuleUsable(); }
 
 }  // namespace corvex::bridge

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/format.h"
+#include "base/quoted_text.h"
 #include "framework/plugin/class_table.h"
 #include "framework/plugin/factory_info.h"
 #include "plugin/char8_copy.h"
@@ -11,21 +12,7 @@ namespace corvex::product {
 
 namespace {
 
-std::string jsonText(std::string_view s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      out += Sprintf("\\u%04X", static_cast<uint32_t>(u));
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string jsonText(std::string_view s) { return QuotedText(s, QuoteSyntax::kJson); }
 
 std::string hexId(const plugin::ClassID& id) {
   std::string s;
