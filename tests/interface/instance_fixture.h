@@ -78,6 +78,36 @@ class BundleFixture {
   std::unique_ptr<hostlib::Bundle> bundle_;
 };
 
+// An instance set up for 1024 samples at 48 kHz, active and processing (the
+// scripted test processor unless another class is named); torn down in
+// reverse, expecting the last reference to go.
+class ProcessingSession {
+ public:
+  explicit ProcessingSession(const BundleFixture& bundle, const std::string& className = "Testplug Scripted") {
+    f = bundle.create(bundle.classNamed(className));
+    vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 1024, 48000.0};
+    EXPECT_EQ(f.c()->vtbl->initialize(f.component, nullptr), vst3::kResultOk);
+    EXPECT_EQ(f.audio->vtbl->setupProcessing(f.audio, &setup), vst3::kResultOk);
+    EXPECT_EQ(f.c()->vtbl->setActive(f.component, 1), vst3::kResultOk);
+    EXPECT_EQ(f.audio->vtbl->setProcessing(f.audio, 1), vst3::kResultOk);
+  }
+  ~ProcessingSession() {
+    f.audio->vtbl->setProcessing(f.audio, 0);
+    f.c()->vtbl->setActive(f.component, 0);
+    EXPECT_EQ(BundleFixture::release(f), 0u);
+  }
+  ProcessingSession(const ProcessingSession&) = delete;
+  ProcessingSession& operator=(const ProcessingSession&) = delete;
+
+  vst3::tresult process(vst3::ProcessData* data) { return f.audio->vtbl->process(f.audio, data); }
+  double param(vst3::ParamID id) { return f.controller->vtbl->getParamNormalized(f.controller, id); }
+  vst3::tresult activateBus(vst3::MediaType type, vst3::BusDirection dir, int32_t index, bool on) {
+    return f.c()->vtbl->activateBus(f.component, type, dir, index, on ? 1 : 0);
+  }
+
+  Faces f;
+};
+
 // The scripted test processor's trace file, set for the processors created
 // while it lives.
 class TraceFile {

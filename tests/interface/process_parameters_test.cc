@@ -19,28 +19,7 @@ using corvex::testing::Faces;
 using corvex::testing::ScopedEnv;
 using corvex::testing::TraceFile;
 
-// The scripted test processor set up for 1024 samples at 48 kHz, active and
-// processing.
-class Session {
- public:
-  explicit Session(const BundleFixture& bundle) {
-    f = bundle.create(bundle.classNamed("Testplug Scripted"));
-    ProcessSetup setup{kRealtime, kSample32, 1024, 48000.0};
-    EXPECT_EQ(f.c()->vtbl->initialize(f.component, nullptr), kResultOk);
-    EXPECT_EQ(f.audio->vtbl->setupProcessing(f.audio, &setup), kResultOk);
-    EXPECT_EQ(f.c()->vtbl->setActive(f.component, 1), kResultOk);
-    EXPECT_EQ(f.audio->vtbl->setProcessing(f.audio, 1), kResultOk);
-  }
-  ~Session() {
-    f.audio->vtbl->setProcessing(f.audio, 0);
-    f.c()->vtbl->setActive(f.component, 0);
-    EXPECT_EQ(BundleFixture::release(f), 0u);
-  }
-  tresult process(ProcessData* data) { return f.audio->vtbl->process(f.audio, data); }
-  double param(ParamID id) { return f.controller->vtbl->getParamNormalized(f.controller, id); }
-
-  Faces f;
-};
+using Session = corvex::testing::ProcessingSession;
 
 // The "gain=" value of every ProcessAudio call.
 std::vector<std::string> gains(const TraceFile& trace) {

@@ -60,30 +60,7 @@ class AddressSpaceCap {
   bool active_ = false;
 };
 
-// An instance set up for 1024 samples at 48 kHz, active and processing.
-class Session {
- public:
-  Session(const BundleFixture& bundle, const std::string& className = "Testplug Scripted") {
-    f = bundle.create(bundle.classNamed(className));
-    ProcessSetup setup{kRealtime, kSample32, 1024, 48000.0};
-    EXPECT_EQ(f.c()->vtbl->initialize(f.component, nullptr), kResultOk);
-    EXPECT_EQ(f.audio->vtbl->setupProcessing(f.audio, &setup), kResultOk);
-    EXPECT_EQ(f.c()->vtbl->setActive(f.component, 1), kResultOk);
-    EXPECT_EQ(f.audio->vtbl->setProcessing(f.audio, 1), kResultOk);
-  }
-  ~Session() {
-    f.audio->vtbl->setProcessing(f.audio, 0);
-    f.c()->vtbl->setActive(f.component, 0);
-    EXPECT_EQ(BundleFixture::release(f), 0u);
-  }
-  tresult process(ProcessData* data) { return f.audio->vtbl->process(f.audio, data); }
-  double param(ParamID id) { return f.controller->vtbl->getParamNormalized(f.controller, id); }
-  tresult activateBus(MediaType type, BusDirection dir, int32_t index, bool on) {
-    return f.c()->vtbl->activateBus(f.component, type, dir, index, on ? 1 : 0);
-  }
-
-  Faces f;
-};
+using Session = corvex::testing::ProcessingSession;
 
 // The value of "key=" in a trace line; for events the bracketed list.
 std::string field(const std::string& line, const std::string& key) {
