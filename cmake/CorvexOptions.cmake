@@ -30,6 +30,12 @@ if(CORVEX_SANITIZE)
   # Line tables are all a sanitizer report needs, and much cheaper to build
   # than full debug information.
   add_compile_options(-fsanitize=${CORVEX_SANITIZE} -fno-omit-frame-pointer -g1)
+  # -O1, as the sanitizers advise: the tests run fast enough, and the
+  # sanitizer builds cost a third less to compile. The fuzzer keeps the
+  # build type's level, for executions per second.
+  if(NOT CORVEX_SANITIZE MATCHES "fuzzer")
+    add_compile_options(-O1)
+  endif()
   add_link_options(-fsanitize=${CORVEX_SANITIZE})
   if(CORVEX_SANITIZE MATCHES "address|undefined")
     add_compile_options(-fno-sanitize-recover=all)
