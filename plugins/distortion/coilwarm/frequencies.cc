@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/crmath/crmath.h"
 #include "edition.h"
 #include "precision.h"
 
@@ -15,7 +16,7 @@ bool sameAtSingle(double a, double b) { return static_cast<float>(a) == static_c
 
 double unitRange(double v, double k) {
   const double v32 = toSingle(v);
-  return toSingle(std::expm1(std::log1p(k) * v32) / k);
+  return toSingle(corvex::crmath::expm1(corvex::crmath::log1p(k) * v32) / k);
 }
 
 double dcFrequency(double v, double defaultValue) {

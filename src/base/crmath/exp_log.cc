@@ -131,9 +131,8 @@ double exp(double x) {
 }
 
 double expm1(double x) {
-  if (!(std::fabs(x) >= 0x1p-55)) {
-    return x + x * std::fabs(x);  // x (or NaN): rounds to x
-  }
+  if (std::isnan(x)) return x + x;
+  if (std::fabs(x) < 0x1p-55) return x;  // x + x^2/2 rounds to x
   if (x > 709.78) return x > 709.79 ? INFINITY : slow::expm1(x);
   if (x < -40) return -1.0;  // exp(x) < 2^-57: -1 + exp(x) rounds to -1
   double r;
@@ -176,9 +175,10 @@ double log(double x) {
 }
 
 double log1p(double x) {
-  if (!(std::fabs(x) >= 0x1p-55)) return x + x * std::fabs(x);  // x (or NaN)
+  if (std::isnan(x)) return x + x;
+  if (std::fabs(x) < 0x1p-55) return x;  // x - x^2/2 rounds to x
   if (!(x > -1) || x == INFINITY) {
-    if (std::isnan(x) || x == INFINITY) return x + x;
+    if (x == INFINITY) return x;
     if (x == -1) return -1.0 / (x + 1.0);  // -inf, dividing by zero
     return (x - x) / (x - x);                        // invalid
   }

@@ -9,14 +9,21 @@ namespace corvex::crmath {
 
 double pow(double x, double y) {
   if (y == 0 || x == 1) return 1.0;  // even for NaN
-  if (std::isnan(x) || std::isnan(y)) return x + y;
+  if (std::isnan(y)) return std::isnan(x) ? x + x : y + y;  // quiet, first NaN's sign
   if (std::isinf(y)) {
+    if (std::isnan(x)) return x + x;
     const double ax = std::fabs(x);
     if (ax == 1) return 1.0;
     return (ax < 1) == (y < 0) ? INFINITY : 0.0;
   }
   const bool yInteger = y == std::floor(y);
   const bool yOdd = yInteger && std::floor(y * 0.5) * 2 != y;  // exact steps
+  if (std::isnan(x)) {
+    // As x * x, negated for a negative x and an odd y (the C library's sign
+    // of the NaN).
+    const double q = x + x;
+    return yOdd && std::signbit(x) ? -q : q;
+  }
   if (x == 0) {
     if (y < 0) return yOdd ? 1.0 / x : 1.0 / std::fabs(x);  // poles
     return yOdd ? x : 0.0;

@@ -103,7 +103,8 @@ bool trigFast(double ax, Trig which, double* out) {
 
 double sin(double x) {
   const double ax = std::fabs(x);
-  if (!(ax >= 0x1p-26)) return x;             // sin x rounds to x (also NaN)
+  if (std::isnan(x)) return x + x;
+  if (ax < 0x1p-26) return x;                 // x - x^3/6 rounds to x
   if (ax == INFINITY) return x - x;           // invalid: default NaN
   double r;
   if (!trigFast(ax, Trig::kSin, &r)) r = slow::sin(ax);
@@ -112,7 +113,8 @@ double sin(double x) {
 
 double cos(double x) {
   const double ax = std::fabs(x);
-  if (!(ax >= 0x1p-27)) return std::isnan(x) ? x + x : 1.0;  // 1 - x^2/2 rounds to 1
+  if (std::isnan(x)) return x + x;
+  if (ax < 0x1p-27) return 1.0;  // 1 - x^2/2 rounds to 1
   if (ax == INFINITY) return x - x;
   double r;
   if (!trigFast(ax, Trig::kCos, &r)) r = slow::cos(ax);
@@ -121,7 +123,8 @@ double cos(double x) {
 
 double tan(double x) {
   const double ax = std::fabs(x);
-  if (!(ax >= 0x1p-28)) return x;  // x + x^3/3 rounds to x (also NaN)
+  if (std::isnan(x)) return x + x;
+  if (ax < 0x1p-28) return x;  // x + x^3/3 rounds to x
   if (ax == INFINITY) return x - x;
   double r;
   if (!trigFast(ax, Trig::kTan, &r)) r = slow::tan(ax);
