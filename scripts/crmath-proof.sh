@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks the correctly rounded functions against MPFR on COUNT random
 # arguments per function (default 10^8), half from each function's working
-# domain and half from the whole double range, on JOBS cores (default 4).
-# Takes about an hour on 4 cores; not part of CI (CI runs a 10^5 sample in
-# crmath_test).
+# domain and half from the whole double range, then on the effect's
+# exhaustive grids (every single-precision unitRange input, every
+# single-precision filter frequency at every rate the suite uses), on JOBS
+# cores (default 4). About 20 minutes on 4 cores; not part of CI (CI runs
+# samples of both in crmath_test).
 #
 #   scripts/crmath-proof.sh [COUNT] [JOBS]
 set -euo pipefail
@@ -18,6 +20,9 @@ per=$(( (count + jobs - 1) / jobs ))
 tasks=()
 for f in exp expm1 log log1p sin cos tan pow; do
   for ((s = 1; s <= jobs; s++)); do tasks+=("$f $per $s"); done
+done
+for g in unitrange filtertan; do
+  for ((s = 0; s < jobs; s++)); do tasks+=("$g $s $jobs"); done
 done
 printf '%s\n' "${tasks[@]}" | xargs -P "$jobs" -L 1 "$out/proof" | tee "$out/log"
 if grep -q '^WRONG' "$out/log"; then
