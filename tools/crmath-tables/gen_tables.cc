@@ -86,7 +86,7 @@ int main() {
   printFractionWords("kPiOver4", v, kConstantWords);
 
   // pi/2 for |k| < 2^20, ln 2 / 128 for |k| < 2^18, ln 2 for |e| < 2^11.
-  const int piBits[] = {33, 33, 53, 53};
+  const int piBits[] = {33, 33, 33, 53};
   mpfr_const_pi(v, MPFR_RNDN);
   mpfr_div_2ui(v, v, 1, MPFR_RNDN);
   printParts("kPiOver2Parts", v, piBits, 4);
@@ -147,6 +147,17 @@ int main() {
     splitPair(v, &sh, &sl);
     splitPair(w, &ch, &cl);
     std::printf("    {%a, %a, %a, %a},\n", sh, sl, ch, cl);
+  }
+  std::printf("};\n\n");
+
+  // tan(j/64).
+  std::printf("const Pair kTan[%d] = {\n", kSinCosEntries);
+  for (int j = 0; j < kSinCosEntries; ++j) {
+    mpfr_set_ui(v, j, MPFR_RNDN);
+    mpfr_div_ui(v, v, 64, MPFR_RNDN);
+    mpfr_tan(v, v, MPFR_RNDN);
+    splitPair(v, &hi, &lo);
+    std::printf("    {%a, %a},\n", hi, lo);
   }
   std::printf("};\n\n}  // namespace corvex::crmath::tables\n");
   mpfr_clears(v, w, static_cast<mpfr_ptr>(nullptr));

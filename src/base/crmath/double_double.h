@@ -65,11 +65,14 @@ inline DD mul(DD a, double b) {
   return fastTwoSum(p.hi, p.lo + a.lo * b);
 }
 
+// One division: q = a.hi / b.hi to 2^-53, then the remainder a - q b
+// (exact leading product) scaled by the same reciprocal.
 inline DD div(DD a, DD b) {
-  const double q = a.hi / b.hi;
+  const double y = 1.0 / b.hi;
+  const double q = a.hi * y;
   const DD qb = mul(b, q);
   const double r = ((a.hi - qb.hi) - qb.lo) + a.lo;
-  return fastTwoSum(q, r / b.hi);
+  return fastTwoSum(q, r * y);
 }
 
 // The correctly rounded double of a value known to lie within err of

@@ -19,15 +19,9 @@ double twoTo(int m) {
   return r;
 }
 
-// x = k ln2/128 + r with |r| <= ln2/256 (plus 2^-40), k = 128 m + j:
-// exp(x) = 2^m 2^(j/128) exp(r). Bounds, relative to the result:
-//   reduction: k ln2/128 in three parts, k < 2^18: the first two products are
-//     exact, the third and the sum with x.lo are off by under 2^-96;
-//   exp(r) - 1 = r + r^2/2 (double-double) + r^3 (1/6 + r/24 + ... + r^4/5040)
-//     (double, off by under 4 ulps of r^3/6 <= 2^-28: 2^-79), dropping
-//     r^8/8! < 2^-83;
-//   the table entry (2^-106) and four double-double operations (2^-100).
-// Total under 2^-78; the callers use 2^-75.
+// exp(r) - 1 for the small-argument expm1, relative to its result:
+// r + r^2/2 (double-double) + r^3 (1/6 + r/24 + ... + r^4/5040) (double: 4
+// ulps of r^3/6, r^2 2^-53 <= 2^-70 relative to r), dropping r^8/8!.
 DD expm1Poly(DD r) {
   const double rh = r.hi;
   const DD r2 = twoProd(rh, rh);
@@ -39,18 +33,35 @@ DD expm1Poly(DD r) {
   return add(add(r, q), tail);
 }
 
+// x = k ln2/128 + r with |r| <= ln2/256 (plus 2^-40), k = 128 m + j:
+// exp(x) = 2^m 2^(j/128) exp(r). Bounds, relative to the result:
+//   reduction: k ln2/128 in three parts, k < 2^18: the first two products are
+//     exact, the third and the sum with x.lo are off by under 2^-96;
+//   exp(r) - 1 = r + q, q = r^2 (1/2 + r/6 + ... + r^4/720) + r.hi r.lo in
+//     double: q <= 2^-18, off by 4 of its ulps (2^-69.4), dropping r^7/7!
+//     (2^-71.8) and the sum's rounding (2^-71);
+//   the table entry (2^-106) and the product with it (2^-100).
+// Total under 2^-68.5; the callers use 2^-67.
 ScaledDD expCore(DD x) {
   const double* c = tables::kLn2Over128Parts;
-  const double k = std::round(x.hi * 0x1.71547652b82fep+7);  // 128 / ln 2
-  const double s = x.hi - k * c[0];                           // exact
-  DD r = twoSum(s, -k * c[1]);                                // k c[1] exact
-  r = add(r, x.lo - k * c[2]);
-  const DD p = expm1Poly(r);
+  const double k = nearestInteger(x.hi * 0x1.71547652b82fep+7);  // 128 / ln 2
+  const double s = x.hi - k * c[0];                              // exact
+  const DD r = twoSum(s, -k * c[1]);                             // k c[1] exact
+  const double rh = r.hi;
+  const double rl = r.lo + (x.lo - k * c[2]);
+  const double q =
+      (rh * rh) * (0.5 + rh * (0x1.5555555555555p-3 +
+                               rh * (0x1.5555555555555p-5 + rh * (0x1.1111111111111p-7 + rh * 0x1.6c16c16c16c17p-10)))) +
+      rh * rl;
+  const DD p = fastTwoSum(rh, rl + q);
   const auto ki = static_cast<int64_t>(k);
   const int j = static_cast<int>(ki & 127);
   const int m = static_cast<int>((ki - j) / 128);
-  const DD t = {tables::kExp2[j].hi, tables::kExp2[j].lo};
-  return {add(t, mul(t, p)), m};
+  const tables::Pair& t = tables::kExp2[j];
+  // t (1 + p) = t.hi + t.hi p + t.lo (1 + p)
+  const DD tp = twoProd(t.hi, p.hi);
+  const DD v = fastTwoSum(t.hi, tp.hi);
+  return {fastTwoSum(v.hi, v.lo + (tp.lo + (t.hi * p.lo + t.lo * (1.0 + p.hi)))), m};
 }
 
 // m 2^e = x (m in [1, 2)), table entry i from the 7 leading fraction bits:
@@ -111,7 +122,7 @@ DD log1pPoly(DD z) {
 
 namespace {
 
-constexpr double kExpError = 0x1p-75;
+constexpr double kExpError = 0x1p-67;
 
 }  // namespace
 
@@ -145,16 +156,16 @@ double expm1(double x) {
   }
   const fast::ScaledDD e = fast::expCore({x, 0.0});
   DD v;
-  // The error of v (2^-75 v) grows relative to the result by v / |v - 2^-m|
+  // The error of v (2^-67 v) grows relative to the result by v / |v - 2^-m|
   // (at most 370, for |x| just above ln2/256).
   if (e.m >= 1) {  // 2^m (v - 2^-m)
     v = add(e.v, -fast::twoTo(-e.m));
-    const double bound = 0x1p-75 * (e.v.hi / std::fabs(v.hi));
+    const double bound = kExpError * (e.v.hi / std::fabs(v.hi));
     if (roundsTo(v, bound * std::fabs(v.hi), &r)) return r * fast::twoTo(e.m);
   } else {  // v 2^m - 1, m <= 0: v 2^m is exact (m >= -58)
     const double s = fast::twoTo(e.m);
     v = add(DD{e.v.hi * s, e.v.lo * s}, -1.0);
-    const double bound = 0x1p-75 * (e.v.hi * s / std::fabs(v.hi));
+    const double bound = kExpError * (e.v.hi * s / std::fabs(v.hi));
     if (roundsTo(v, bound * std::fabs(v.hi), &r)) return r;
   }
   return slow::expm1(x);

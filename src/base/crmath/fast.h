@@ -7,7 +7,7 @@
 namespace corvex::crmath::fast {
 
 // exp(x.hi + x.lo) = v 2^m for -746 < x.hi < 710 (|x.lo| <= ulp(x.hi)), with
-// 0.99 < v < 2.02 and relative error below 2^-75 (see exp_log.cc).
+// 0.99 < v < 2.02 and relative error below 2^-68 (see exp_log.cc).
 struct ScaledDD {
   DD v;
   int m = 0;
@@ -26,5 +26,12 @@ DD logCore(double x);
 
 // 2^m for -1022 <= m <= 1023.
 double twoTo(int m);
+
+// The integer nearest x (ties to even) for |x| < 2^51: exact, and cheaper
+// than a call of std::round.
+inline double nearestInteger(double x) {
+  constexpr double kShift = 0x1.8p52;
+  return (x + kShift) - kShift;
+}
 
 }  // namespace corvex::crmath::fast

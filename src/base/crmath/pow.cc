@@ -40,7 +40,7 @@ double pow(double x, double y) {
     if (x == 1) return sign;
   }
   // x^y = exp(Y), Y = y log x. log x is off by 2^-75 relative, so Y by
-  // |Y| 2^-75 (plus 2^-100 for the product): exp(Y) by 2^-75 (1 + |Y|).
+  // |Y| 2^-75 (plus 2^-100 for the product): exp(Y) by 2^-67 + 2^-74 |Y|.
   const DD l = fast::logCore(x);
   const double estimate = y * l.hi;
   if (estimate > 709.8) return sign * INFINITY;
@@ -50,7 +50,7 @@ double pow(double x, double y) {
     const DD p = twoProd(y, l.hi);
     const DD yl = fastTwoSum(p.hi, p.lo + y * l.lo);
     const fast::ScaledDD e = fast::expCore(yl);
-    const double bound = 0x1p-74 * (1 + std::fabs(yl.hi));
+    const double bound = 0x1p-67 + 0x1p-74 * std::fabs(yl.hi);
     double r;
     if (roundsTo(e.v, bound * e.v.hi, &r)) return sign * (r * fast::twoTo(e.m));
   }

@@ -35,7 +35,7 @@ const uint32_t kPiOver4[38] = {
     0x98da4836u, 0x1c55d39au, 0x69163fa8u, 0xfd24cf5fu, 0x83655d23u, 0xdca3ad96u,
     0x1c62f356u, 0x208552bbu};
 
-const double kPiOver2Parts[4] = {0x1.921fb544p+0, 0x1.0b4611a6p-34, 0x1.3198a2e037073p-69, 0x1.129024e088a68p-123};
+const double kPiOver2Parts[4] = {0x1.921fb544p+0, 0x1.0b4611a6p-34, 0x1.3198a2ep-69, 0x1.b839a252049c1p-104};
 
 const double kLn2Over128Parts[3] = {0x1.62e42fefcp-8, -0x1.c610ca86cp-44, -0x1.c4c67fc0d0951p-83};
 
@@ -356,6 +356,61 @@ const SinCosEntry kSinCos[52] = {
     {0x1.62cf49921ac79p-1, -0x1.edd9855b6241ap-55, 0x1.712046fa77678p-1, 0x1.425b0a5029c81p-55},
     {0x1.6888a4e134b2fp-1, -0x1.6b7d37644d5e6p-55, 0x1.6b898fa9efb5dp-1, 0x1.15ac786ccf4b2p-56},
     {0x1.6e2b77c40bde1p-1, -0x1.0e729857fad53p-56, 0x1.65dc1fdeb8cbap-1, -0x1.97c1b47337c77p-58},
+};
+
+const Pair kTan[52] = {
+    {0x0p+0, 0x0p+0},
+    {0x1.0005557778549p-6, -0x1.4792827ea2e3ep-60},
+    {0x1.00155777aec08p-5, 0x1.5f48b25fa0262p-59},
+    {0x1.80481036e4452p-5, 0x1.3d85e10c65fcep-60},
+    {0x1.005577854df01p-4, -0x1.f35b10671bea1p-58},
+    {0x1.40a71317603a9p-4, 0x1.e341cf23dfe5cp-58},
+    {0x1.8121042019d39p-4, 0x1.e53de54163d36p-58},
+    {0x1.c1cb884ae7ce3p-4, -0x1.91f3cfab70c67p-60},
+    {0x1.01577af1511a5p-3, -0x1.fba60a478d2bp-59},
+    {0x1.21e9e01751d9cp-3, -0x1.8f2e9b85cdb48p-60},
+    {0x1.42a13df7bb968p-3, -0x1.981948de81acp-57},
+    {0x1.6381f20021d08p-3, -0x1.9360ee39e7d86p-58},
+    {0x1.84906f1132568p-3, 0x1.20efcd2f809c3p-60},
+    {0x1.a5d13ffc776f5p-3, 0x1.b89182a3a38d7p-57},
+    {0x1.c7490a1d1e12dp-3, 0x1.d2fc0e48d3694p-58},
+    {0x1.e8fc900f0376bp-3, -0x1.b971a98dc7fbp-57},
+    {0x1.05785a43c4c56p-2, -0x1.9c6bfe7769a3dp-58},
+    {0x1.16953ea9fb257p-2, 0x1.06b03f377d8fp-59},
+    {0x1.27d78b40b7704p-2, 0x1.f391de0df335dp-56},
+    {0x1.3941ead97b329p-2, -0x1.736dee67c7385p-57},
+    {0x1.4ad71ed51ce39p-2, -0x1.b8c42b22fff4bp-56},
+    {0x1.5c9a01043014bp-2, -0x1.8a3aeeb99c243p-57},
+    {0x1.6e8d85a6493e1p-2, -0x1.80e8ea578b238p-56},
+    {0x1.80b4bd8b3bdd9p-2, 0x1.5a80279094351p-59},
+    {0x1.9312d859bf8bp-2, -0x1.de9ddeb7d418p-57},
+    {0x1.a5ab26ff403edp-2, -0x1.522f5c7d91fa7p-59},
+    {0x1.b8811e4d009c3p-2, -0x1.2f8192327ea6bp-58},
+    {0x1.cb9859c724099p-2, -0x1.923f8a8057bf7p-57},
+    {0x1.def49eaab37a1p-2, 0x1.1e48c7a265428p-56},
+    {0x1.f299df303cebbp-2, -0x1.925b4a577d0aap-58},
+    {0x1.03461f08a685dp-1, -0x1.71d22a449a2eap-55},
+    {0x1.0d68092bdb64ep-1, -0x1.9115b88532a0ap-55},
+    {0x1.17b4f5bf3474ap-1, 0x1.0c5e59201e209p-55},
+    {0x1.222f4af63cacdp-1, 0x1.5ffe451c2abd6p-56},
+    {0x1.2cd98fea0ab88p-1, 0x1.bf004c33955cbp-57},
+    {0x1.37b66f4018e8ep-1, -0x1.1899339e50c0ep-56},
+    {0x1.42c8ba0e9537ap-1, -0x1.1817d3747956ap-56},
+    {0x1.4e136b0504b5fp-1, -0x1.cfa9c233bbb31p-56},
+    {0x1.5999a9e0f5129p-1, -0x1.ebf504ca1c5d4p-56},
+    {0x1.655ecf3776ef1p-1, -0x1.a80657cbfeeb6p-55},
+    {0x1.7166689d41efp-1, -0x1.f44ffce65ed2bp-55},
+    {0x1.7db43d38b62cap-1, 0x1.489d3c731da14p-55},
+    {0x1.8a4c52ca75a77p-1, 0x1.4d66e6bea4d61p-55},
+    {0x1.9732f33b14612p-1, 0x1.c2d4507fd437ap-57},
+    {0x1.a46cb2be6a0b2p-1, -0x1.29a64ecb1df2ep-56},
+    {0x1.b1fe769f7154ep-1, 0x1.32aa55fd9947dp-56},
+    {0x1.bfed7cca66b49p-1, 0x1.8d237cd4d9245p-55},
+    {0x1.ce3f642e15af6p-1, -0x1.98cfacf28c6b2p-55},
+    {0x1.dcfa36110eeecp-1, -0x1.f3cf665127fd2p-57},
+    {0x1.ec24707bf6687p-1, 0x1.8cb6d1fadd1dap-55},
+    {0x1.fbc511df5917fp-1, 0x1.4e6ef3dde2f07p-55},
+    {0x1.05f1d310d7282p+0, -0x1.a71bbb015eecdp-54},
 };
 
 }  // namespace corvex::crmath::tables

@@ -31,11 +31,12 @@ extern const uint32_t kLn2[kConstantWords];
 extern const uint32_t kPiOver4[kConstantWords];
 // Cody-Waite splits: the leading parts have few bits, so their products by
 // the reduction's integer are exact.
-extern const double kPiOver2Parts[4];     // 33, 33, 53, 53 bits; k < 2^20
+extern const double kPiOver2Parts[4];     // 33, 33, 33, 53 bits; k < 2^20
 extern const double kLn2Over128Parts[3];  // 35, 35, 53 bits; k < 2^18
 extern const double kLn2Parts[2];         // 42, 53 bits; e < 2^11
 extern const Pair kExp2[128];
 extern const LogEntry kLog[128];
 extern const SinCosEntry kSinCos[kSinCosEntries];
+extern const Pair kTan[kSinCosEntries];  // tan(j/64)
 
 }  // namespace corvex::crmath::tables

@@ -137,10 +137,11 @@ TEST_F(CrmathTest, SpecialValuesMatchTheCLibrary) {
   }
 }
 
-// Inputs whose exact result lies within 2^-60 relative of a rounding
-// boundary (found by scripts/crmath-hard-cases.sh on the working domains,
-// plus known worst cases of the functions), and pow's exact results and
-// exact midpoints (which only an exactness test can round).
+// Inputs whose exact result lies within 2^-74 relative of a rounding
+// boundary (found by scripts/crmath-hard-cases.sh on the working domains:
+// beyond the fast paths' bounds, so the exact evaluation decides them),
+// pow's exact results and exact midpoints (which only an exactness test can
+// round), and huge arguments.
 TEST_F(CrmathTest, HardCases) {
   struct Case {
     Function f;
