@@ -16,6 +16,7 @@
 
 #include "base/crmath/slow.h"
 #include "tests/base/crmath/domains.h"
+#include "tests/base/crmath/functions.h"
 #include "tests/base/crmath/mpfr_reference.h"
 
 namespace corvex::crmath {
@@ -30,30 +31,9 @@ using testing::mpfrUnary;
 using testing::MpfrUnary;
 using testing::sameDouble;
 
-struct Unary {
-  const char* name;
-  Function f;
-  double (*ours)(double);
-  double (*slow)(double);
-  MpfrUnary mpfr;
-};
-
-const Unary kUnary[] = {
-    {"exp", Function::kExp, crmath::exp, slow::exp, mpfr_exp},
-    {"expm1", Function::kExpm1, crmath::expm1, slow::expm1, mpfr_expm1},
-    {"log", Function::kLog, crmath::log, slow::log, mpfr_log},
-    {"log1p", Function::kLog1p, crmath::log1p, slow::log1p, mpfr_log1p},
-    {"sin", Function::kSin, crmath::sin, slow::sin, mpfr_sin},
-    {"cos", Function::kCos, crmath::cos, slow::cos, mpfr_cos},
-    {"tan", Function::kTan, crmath::tan, slow::tan, mpfr_tan},
-};
-
-const Unary& unary(Function f) {
-  for (const Unary& u : kUnary) {
-    if (u.f == f) return u;
-  }
-  return kUnary[0];
-}
+using Unary = testing::UnaryFunction;
+using testing::kUnaryFunctions;
+using testing::unaryFunction;
 
 class CrmathTest : public ::testing::Test {
  protected:
@@ -107,14 +87,8 @@ TEST_F(CrmathTest, SpecialValuesMatchTheCLibrary) {
     return sameDouble(a, b);
   };
   auto special = [](double x, double libc) { return !std::isfinite(x) || !std::isfinite(libc) || libc == 0; };
-  for (const Unary& u : kUnary) {
-    double (*libc)(double) = u.f == Function::kExp     ? ::exp
-                             : u.f == Function::kExpm1 ? ::expm1
-                             : u.f == Function::kLog   ? ::log
-                             : u.f == Function::kLog1p ? ::log1p
-                             : u.f == Function::kSin   ? ::sin
-                             : u.f == Function::kCos   ? ::cos
-                                                       : ::tan;
+  for (const Unary& u : kUnaryFunctions) {
+    double (*libc)(double) = u.libc;
     for (double x : values) {
       const double want = special(x, libc(x)) ? libc(x) : mpfrUnary(u.mpfr, x);
       EXPECT_TRUE(same(u.ours(x), want)) << u.name << "(" << hex(x) << ") = " << hex(u.ours(x)) << ", want " << hex(want);
@@ -177,7 +151,7 @@ TEST_F(CrmathTest, HardCases) {
     if (c.f == Function::kPow) {
       powArgs.push_back({c.x, c.y});
     } else {
-      wrong += wrongOn(unary(c.f), {c.x});
+      wrong += wrongOn(unaryFunction(c.f), {c.x});
     }
   }
   wrong += powWrongOn(powArgs);
@@ -212,8 +186,8 @@ TEST_F(CrmathTest, TheEffectsArgumentGrids) {
     freqs.push_back(damp);
     freqs.push_back(static_cast<float>(0.98 * static_cast<double>(damp)));
   }
-  EXPECT_EQ(wrongOn(unary(Function::kLog1p), {2.0, 100.0, 100.0 * 11.0 / 99.0, 2.0 / 3.0}), 0);
-  EXPECT_EQ(wrongOn(unary(Function::kExpm1), expm1Args), 0);
+  EXPECT_EQ(wrongOn(unaryFunction(Function::kLog1p), {2.0, 100.0, 100.0 * 11.0 / 99.0, 2.0 / 3.0}), 0);
+  EXPECT_EQ(wrongOn(unaryFunction(Function::kExpm1), expm1Args), 0);
   const double rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 384000};
   for (double rate : rates) {
     for (double f : freqs) {
@@ -221,7 +195,7 @@ TEST_F(CrmathTest, TheEffectsArgumentGrids) {
       tanArgs.push_back(w * 3.141592653589793);
     }
   }
-  EXPECT_EQ(wrongOn(unary(Function::kTan), tanArgs), 0);
+  EXPECT_EQ(wrongOn(unaryFunction(Function::kTan), tanArgs), 0);
   // The half-band designs: transition parameter, then every series term.
   std::vector<double> trig, sinArgs, cosArgs;
   std::vector<Args> powArgs;
@@ -249,9 +223,9 @@ TEST_F(CrmathTest, TheEffectsArgumentGrids) {
       }
     }
   }
-  EXPECT_EQ(wrongOn(unary(Function::kTan), trig), 0);
-  EXPECT_EQ(wrongOn(unary(Function::kSin), sinArgs), 0);
-  EXPECT_EQ(wrongOn(unary(Function::kCos), cosArgs), 0);
+  EXPECT_EQ(wrongOn(unaryFunction(Function::kTan), trig), 0);
+  EXPECT_EQ(wrongOn(unaryFunction(Function::kSin), sinArgs), 0);
+  EXPECT_EQ(wrongOn(unaryFunction(Function::kCos), cosArgs), 0);
   EXPECT_EQ(powWrongOn(powArgs), 0);
 }
 
@@ -259,7 +233,7 @@ TEST_F(CrmathTest, TheEffectsArgumentGrids) {
 // the whole double range.
 TEST_F(CrmathTest, RandomSamples) {
   constexpr int kCount = 100000;
-  for (const Unary& u : kUnary) {
+  for (const Unary& u : kUnaryFunctions) {
     ArgSource source(0x5eed0000u + static_cast<uint64_t>(u.f));
     std::vector<double> xs;
     xs.reserve(kCount);
@@ -277,7 +251,7 @@ TEST_F(CrmathTest, RandomSamples) {
 // cases): random arguments, fewer as it is slow.
 TEST_F(CrmathTest, ExactEvaluationAlone) {
   constexpr int kCount = 3000;
-  for (const Unary& u : kUnary) {
+  for (const Unary& u : kUnaryFunctions) {
     ArgSource source(0xabcd0000u + static_cast<uint64_t>(u.f));
     std::vector<double> xs;
     for (int i = 0; i < kCount; ++i) {
