@@ -36,7 +36,8 @@ DD expm1Poly(DD r) {
 // x = k ln2/128 + r with |r| <= ln2/256 (plus 2^-40), k = 128 m + j:
 // exp(x) = 2^m 2^(j/128) exp(r). Bounds, relative to the result:
 //   reduction: k ln2/128 in three parts, k < 2^18: the first two products are
-//     exact, the third and the sum with x.lo are off by under 2^-96;
+//     exact, the third and the sum with x.lo are off by under 2^-96, and r is
+//     renormalized (|r.lo| <= ulp(r.hi)/2);
 //   exp(r) - 1 = r + q, q = r^2 (1/2 + r/6 + ... + r^4/720) + r.hi r.lo in
 //     double: q <= 2^-18, off by 4 of its ulps (2^-69.4), dropping r^7/7!
 //     (2^-71.8) and the sum's rounding (2^-71);
@@ -46,9 +47,12 @@ ScaledDD expCore(DD x) {
   const double* c = tables::kLn2Over128Parts;
   const double k = nearestInteger(x.hi * 0x1.71547652b82fep+7);  // 128 / ln 2
   const double s = x.hi - k * c[0];                              // exact
-  const DD r = twoSum(s, -k * c[1]);                             // k c[1] exact
+  const DD r0 = twoSum(s, -k * c[1]);                            // k c[1] exact
+  // x.lo (up to 2^-43 for pow) joins before the polynomial: its cross terms
+  // with r.hi would not fit the bound otherwise.
+  const DD r = twoSum(r0.hi, r0.lo + (x.lo - k * c[2]));
   const double rh = r.hi;
-  const double rl = r.lo + (x.lo - k * c[2]);
+  const double rl = r.lo;
   const double q =
       (rh * rh) * (0.5 + rh * (0x1.5555555555555p-3 +
                                rh * (0x1.5555555555555p-5 + rh * (0x1.1111111111111p-7 + rh * 0x1.6c16c16c16c17p-10)))) +
