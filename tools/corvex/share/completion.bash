@@ -150,7 +150,7 @@ _corvex() {
   local option value
   while IFS=$'\t' read -r option value; do
     [[ -n $option ]] && takes[$option]=$value
-  done < <(_corvex_options "$tool" "$command")
+  done <<<"$(_corvex_options "$tool" "$command")"
 
   # The operands so far, the option values skipped; the bundle and the class
   # the line names.
