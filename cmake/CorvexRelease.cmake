@@ -9,8 +9,8 @@
 #   corvex_shipped_debug_info): scripts/package.sh splits it into separate
 #   files and ships the binaries stripped. -g changes no instruction (the
 #   modules' code sections are byte-identical with and without it).
-# - Hardening as Debian builds it: read-only relocations resolved at load
-#   (relro, now), and the C library's checked string and memory functions
+# - Hardening as Debian's hardening=+all builds it: read-only relocations
+#   resolved at load (relro, now), and the C library's checked string and memory functions
 #   where a size is known at compile time (_FORTIFY_SOURCE=2; needs
 #   optimisation, so not in Debug, and the sanitizers bring their own).
 

@@ -21,21 +21,22 @@ if [[ $# -ne 1 || ! -f "$1" ]]; then
 fi
 deb=$1
 
-# Informational tags may stay (the report lists them); errors and warnings
-# fail.
-command -v lintian >/dev/null || { echo "package-check: lintian is missing (scripts/setup.sh test installs it)" >&2; exit 1; }
-if ! lintian --fail-on error,warning --display-info "$deb" >"${TMPDIR:-/tmp}/package-check-lintian.$$" 2>&1; then
-  cat "${TMPDIR:-/tmp}/package-check-lintian.$$" >&2
-  rm -f "${TMPDIR:-/tmp}/package-check-lintian.$$"
-  echo "package-check: FAIL: lintian $deb" >&2
+fail() {
+  echo "package-check: FAIL: $*" >&2
   exit 1
-fi
-grep -v 'running with root privileges' "${TMPDIR:-/tmp}/package-check-lintian.$$" | sed 's/^/package-check: lintian: /' || true
-rm -f "${TMPDIR:-/tmp}/package-check-lintian.$$"
-
-cached=$(bash scripts/debian-root.sh bookworm libsndfile1,libcairo2,libfontconfig1,man-db,bash-completion)
+}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# Informational tags may stay (they are printed); errors and warnings fail.
+command -v lintian >/dev/null || { echo "package-check: lintian is missing (scripts/setup.sh test installs it)" >&2; exit 1; }
+if ! lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.txt" 2>&1; then
+  cat "$work/lintian.txt" >&2
+  fail "lintian $deb"
+fi
+grep -v 'running with root privileges' "$work/lintian.txt" | sed 's/^/package-check: lintian: /' || true
+
+cached=$(bash scripts/debian-root.sh bookworm libsndfile1,libcairo2,libfontconfig1,man-db,bash-completion)
 root="$work/root"
 cp -a "$cached" "$root"
 
@@ -46,10 +47,6 @@ files() {
 }
 files >"$work/before"
 
-fail() {
-  echo "package-check: FAIL: $*" >&2
-  exit 1
-}
 in_root() { chroot "$root" "$@"; }
 
 cp "$deb" "$root/tmp/coilwarm.deb"
