@@ -79,7 +79,7 @@ _corvex_options() {  # TOOL COMMAND
 # The positional operands of a command, from its first usage line
 # (BUNDLE IN OUT; a last one ending in ... repeats).
 _corvex_operands() {  # TOOL COMMAND
-  _corvex_help "$1" "$2" | awk -v c="$2" '
+  _corvex_help "$1" "$2" | awk '
     /^usage: / {
       for (i = 4; i <= NF; i++) { if ($i ~ /^\[|^-/) break; printf "%s ", $i }
       exit
@@ -214,7 +214,7 @@ _corvex() {
   # An operand: a bundle is a folder, the others are files.
   local n=${#operands[@]}
   local name=${names[n]-}
-  [[ -z $name && ${names[-1]-} == *... ]] && name=${names[-1]}
+  ((${#names[@]})) && [[ -z $name && ${names[-1]} == *... ]] && name=${names[-1]}
   case $name in
     BUNDLE*) _filedir -d ;;
     "") ;;
