@@ -126,3 +126,26 @@ if(EXISTS "${PROJECT_SOURCE_DIR}/docs/figures")
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/figures" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/coilwarm"
     COMPONENT doc)
 endif()
+install(FILES "${PROJECT_SOURCE_DIR}/NEWS" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/coilwarm" COMPONENT doc)
+
+# The tool's manual page, made from its own --help texts (it runs here, so
+# not in a cross build), and its bash completion, where bash-completion
+# looks under the prefix.
+if(TARGET corvex AND NOT CMAKE_CROSSCOMPILING)
+  set(CORVEX_MANPAGE "${PROJECT_BINARY_DIR}/man/corvex.1")
+  set(_corvex_manpage_script "${PROJECT_SOURCE_DIR}/tools/corvex/share/manpage.sh")
+  add_custom_command(OUTPUT "${CORVEX_MANPAGE}" "${CORVEX_MANPAGE}.gz"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/man"
+    COMMAND bash "${_corvex_manpage_script}" $<TARGET_FILE:corvex> "${CORVEX_RELEASE_DATE}" "${CORVEX_MANPAGE}"
+    # -n: no name or time in the header, so the bytes depend on the text alone.
+    COMMAND gzip -9nkf "${CORVEX_MANPAGE}"
+    DEPENDS corvex "${_corvex_manpage_script}"
+    COMMENT "corvex(1) from corvex --help"
+    VERBATIM)
+  add_custom_target(corvex_manpage ALL DEPENDS "${CORVEX_MANPAGE}.gz")
+  install(FILES "${CORVEX_MANPAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tools)
+endif()
+if(TARGET corvex)
+  install(FILES "${PROJECT_SOURCE_DIR}/tools/corvex/share/completion.bash"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME corvex COMPONENT tools)
+endif()

@@ -28,6 +28,8 @@ if [ "${1:-}" = test ]; then
     sox                          # a second reader of corvex's WAV output (its header warnings)
     debootstrap                  # the Debian 11 root the release module links against and is loaded in
     dpkg-dev                     # dpkg-shlibdeps: the .deb's dependencies
+    lintian                      # the .deb held against Debian's rules
+    man-db bash-completion       # corvex(1) read back, and its completion driven
     ardour                       # a real host: its headless VST 3 scanner checks our bundle
     lilv-utils sordi             # LV2 command-line hosts (lv2apply, lv2ls, lv2info, lv2bench) and sord_validate
     zam-plugins                  # plug-ins from another framework: corvex judged on bundles nobody here wrote
