@@ -59,7 +59,7 @@ TEST(RenderPipeline, EveryFrameCrossesTheRingsInOrder) {
     const int fd = ::open((dir.path() + "/out.wav").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     cli::AudioWriter writer;
-    ASSERT_FALSE(cli::AudioWriter::Open(fd, cli::FileFormat::kWav, SF_FORMAT_FLOAT, channels, 48000, &writer));
+    ASSERT_FALSE(cli::AudioWriter::Open(fd, cli::FileFormat::kWav, SF_FORMAT_FLOAT, channels, 48000, 0, &writer));
     cli::NonFiniteSamples inScan;
     {
       cli::InputStream input(reader, channels);

@@ -20,6 +20,7 @@
 #include "corvex/progress.h"
 #include "corvex/render_batch.h"
 #include "corvex/render_pipeline.h"
+#include "corvex/state_blob.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
 #include "hostlib/parameter_changes.h"
@@ -81,7 +82,7 @@ constexpr double kInfiniteTailSeconds = 10;
 constexpr uint32_t kInfiniteTail = 0xFFFFFFFFu;
 
 struct Options {
-  std::string bundle, in, out;
+  std::string bundlePath, in, out;
   std::string className;
   std::vector<std::string> sets;
   std::string automation;
@@ -99,6 +100,7 @@ struct Options {
   std::string outDir;               // --out-dir: `inputs` into it
   std::vector<std::string> inputs;
   JobProgress* progress = nullptr;  // a batch's record of this render
+  hostlib::Bundle* bundle = nullptr;  // a batch's module, loaded once for all
 };
 
 // Formatted output with the project's verbs (%d takes any integer).
@@ -141,6 +143,7 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
                a == "--format" || a == "--subtype" || a == "--state" || a == "--save-state" || a == "--out-dir") {
       if (!value(&v)) return usageError(err, Sprintf("%s needs a value", a));
       if (a == "--class") {
+        if (v.empty()) return usageError(err, "--class needs a name or an index");
         o->className = v;
       } else if (a == "--set") {
         o->sets.push_back(v);
@@ -181,7 +184,7 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
   if (!o->outDir.empty()) {
     if (operands.size() < 2) return usageError(err, "expected BUNDLE IN... with --out-dir");
     if (!o->saveState.empty()) return usageError(err, "--save-state writes one file: not with --out-dir");
-    o->bundle = operands[0];
+    o->bundlePath = operands[0];
     o->inputs.assign(operands.begin() + 1, operands.end());
     if (o->hasFormat && o->format == FileFormat::kFlac && o->hasSubtype &&
         (o->subtype == SF_FORMAT_FLOAT || o->subtype == SF_FORMAT_DOUBLE)) {
@@ -191,7 +194,7 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
   }
   if (operands.size() < 3) return usageError(err, "expected BUNDLE IN OUT");
   if (operands.size() > 3) return usageError(err, Sprintf("unexpected argument %q", operands[3]));
-  o->bundle = operands[0];
+  o->bundlePath = operands[0];
   o->in = operands[1];
   o->out = operands[2];
   // The output format: OUT's extension, which --format must agree with.
@@ -281,13 +284,17 @@ Error Render::chooseOutputFormat() {
 }
 
 Error Render::openPlugin() {
-  if (Error err = hostlib::Bundle::Open(o_.bundle, &bundle_)) return err;
+  hostlib::Bundle* bundle = o_.bundle;
+  if (bundle == nullptr) {
+    if (Error err = hostlib::Bundle::Open(o_.bundlePath, &bundle_)) return err;
+    bundle = bundle_.get();
+  }
   std::vector<hostlib::ClassInfo> classes;
-  if (Error err = hostlib::GetClasses(bundle_->factory(), &classes)) return err;
+  if (Error err = hostlib::GetClasses(bundle->factory(), &classes)) return err;
   size_t index = 0;
   if (Error err = ChooseClass(classes, o_.className, &index)) return err;
   className_ = classes[index].name;
-  if (Error err = hostlib::Session::Open(bundle_->factory(), classes[index].cid, &session_)) {
+  if (Error err = hostlib::Session::Open(bundle->factory(), classes[index].cid, &session_)) {
     return Errorf("the plug-in %q could not be set up (%w)", className_, err);
   }
   const auto& ins = session_->busChannels(0);
@@ -318,7 +325,7 @@ Error Render::collectPoints() {
   }
   if (!o_.automation.empty()) {
     std::string text;
-    if (Error err = ReadWholeFile(o_.automation, &text)) return Errorf("--automation: %w", err);
+    if (Error err = ReadWholeFile(o_.automation, &text, kMaxAutomationBytes)) return Errorf("--automation: %w", err);
     std::vector<AutomationPoint> automation;
     if (Error err = ParseAutomation(text, o_.automation, *session_, reader_.sampleRate(), reader_.frames(), &automation,
                                     &warnings_)) {
@@ -348,10 +355,12 @@ Error Render::loop() {
   outFrames_ = reader_.frames() + tail;
   const int64_t total = outFrames_ + latency;  // the first `latency` output samples are dropped
 
+  if (Error err = CheckFits(outFormat_, outSubtype_, outChannels_, outFrames_)) return Errorf("%q: %w", o_.out, err);
   PendingOutput file;
   if (Error err = file.Create(o_.out)) return err;
   AudioWriter writer;
-  if (Error err = AudioWriter::Open(file.fd(), outFormat_, outSubtype_, outChannels_, reader_.sampleRate(), &writer)) {
+  if (Error err = AudioWriter::Open(file.fd(), outFormat_, outSubtype_, outChannels_, reader_.sampleRate(), outFrames_,
+                                    &writer)) {
     return err;
   }
   PendingOutput stateFile;
@@ -477,15 +486,14 @@ Error Render::loop() {
 Error Render::Run() {
   if (Error err = AudioReader::Open(o_.in, &reader_)) return err;
   if (SameFile(o_.in, o_.out)) return Errorf("%q is the input file; choose another OUT", o_.out);
-  if (!o_.saveState.empty() && (SameFile(o_.in, o_.saveState) || SameFile(o_.out, o_.saveState) ||
-                                 o_.saveState == o_.out)) {
+  if (!o_.saveState.empty() && (SameFile(o_.in, o_.saveState) || SameDestination(o_.out, o_.saveState))) {
     return Errorf("--save-state %q would overwrite an audio file; choose another", o_.saveState);
   }
   if (Error err = chooseOutputFormat()) return err;
   if (Error err = openPlugin()) return err;
   if (!o_.loadState.empty()) {
     std::string text;
-    if (Error err = ReadWholeFile(o_.loadState, &text)) return Errorf("--state: %w", err);
+    if (Error err = ReadWholeFile(o_.loadState, &text, kMaxStateBytes)) return Errorf("--state: %w", err);
     if (Error err = session_->SetState(std::vector<uint8_t>(text.begin(), text.end()))) {
       return Errorf("--state %q: the plug-in refused the state file (%w): it may be from another plug-in or edition",
                     o_.loadState, err);
@@ -494,24 +502,25 @@ Error Render::Run() {
   if (Error err = collectPoints()) return err;
   if (Error err = loop()) return err;
 
-  // What the user must know about the render, even with --quiet.
+  // What the user must know about the render, even with --quiet; in a
+  // batch each line names its file.
   const double rate = reader_.sampleRate();
+  const std::string who = o_.progress != nullptr ? "corvex render: " + Quote(o_.in) + ": " : "corvex render: ";
   if (reader_.framesRead() < reader_.declaredFrames()) {
     say(err_, "corvex render: %q: input ends after %d of %d frames (the file is cut short)\n", o_.in,
         reader_.framesRead(), reader_.declaredFrames());
   }
-  for (const std::string& w : warnings_) say(err_, "corvex render: warning: %s\n", w);
-  if (inNonFinite_.count > 0) say(err_, "corvex render: %s\n", inNonFinite_.Describe("input", rate));
+  for (const std::string& w : warnings_) say(err_, "%swarning: %s\n", who, w);
+  if (inNonFinite_.count > 0) say(err_, "%s%s\n", who, inNonFinite_.Describe("input", rate));
   if (outNonFinite_.count > 0) {
-    say(err_, "corvex render: %s%s\n", outNonFinite_.Describe("output", rate),
-        zeroed_ > 0 ? "; written as 0" : "");
+    say(err_, "%s%s%s\n", who, outNonFinite_.Describe("output", rate), zeroed_ > 0 ? "; written as 0" : "");
   }
   if (!o_.quiet) {
     say(out_, "wrote %s: %d frames, %d channel%s, %d Hz, %s %s\n", Quote(o_.out), outFrames_, outChannels_,
         plural(outChannels_), reader_.sampleRate(), FormatName(outFormat_), SubtypeName(outSubtype_));
   }
   if (integerOut_ && clipped_ > 0) {
-    say(err_, "corvex render: %d sample%s clipped, peak %s dBFS; --subtype float keeps them\n", clipped_,
+    say(err_, "%s%d sample%s clipped, peak %s dBFS; --subtype float keeps them\n", who, clipped_,
         plural(clipped_), dbText(20 * std::log10(clippedPeak_)));
   } else if (integerOut_ && !o_.quiet) {
     say(out_, "0 samples clipped\n");
@@ -531,10 +540,18 @@ int runBatch(const Options& o, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "corvex render: %s\n", e.Message().c_str());
     return kExitFailure;
   }
+  // The module is loaded once and shared: its entry point runs once per
+  // process, as in a host.
+  std::unique_ptr<hostlib::Bundle> bundle;
+  if (Error e = hostlib::Bundle::Open(o.bundlePath, &bundle)) {
+    std::fprintf(err, "corvex render: %s\n", e.Message().c_str());
+    return kExitFailure;
+  }
   const size_t failed = RunRenderBatch(
-      jobs, std::thread::hardware_concurrency(), o.quiet, out, err,
-      [&o](const RenderJob& job, std::FILE* jobOut, std::FILE* jobErr, JobProgress& progress) {
+      jobs, WorkerCount(), o.quiet, out, err,
+      [&o, &bundle](const RenderJob& job, std::FILE* jobOut, std::FILE* jobErr, JobProgress& progress) {
         Options one = o;
+        one.bundle = bundle.get();
         one.in = job.in;
         one.out = job.out;
         one.progress = &progress;

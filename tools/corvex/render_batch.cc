@@ -1,9 +1,11 @@
 #include "corvex/render_batch.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -148,6 +150,21 @@ Error PlanRenderJobs(const std::vector<std::string>& inputs, const std::string& 
     jobs->push_back({in, out});
   }
   return Error();
+}
+
+size_t WorkerCount() {
+  // The mask is sized up until it holds every processor the kernel knows.
+  for (size_t cpus = 1024; cpus <= (size_t{1} << 20); cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (set == nullptr) break;
+    const size_t bytes = CPU_ALLOC_SIZE(cpus);
+    const int rc = ::sched_getaffinity(0, bytes, set);
+    const int count = rc == 0 ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (rc == 0) return static_cast<size_t>(std::max(count, 1));
+    if (errno != EINVAL) break;
+  }
+  return std::max<size_t>(std::thread::hardware_concurrency(), 1);
 }
 
 size_t RunRenderBatch(const std::vector<RenderJob>& jobs, size_t workers, bool quiet, std::FILE* out, std::FILE* err,

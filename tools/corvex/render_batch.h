@@ -46,6 +46,10 @@ using RenderOne = std::function<Error(const RenderJob& job, std::FILE* out, std:
 Error PlanRenderJobs(const std::vector<std::string>& inputs, const std::string& dir, const FileFormat* format,
                      std::vector<RenderJob>* jobs);
 
+// The threads a batch uses: the processors this process may run on (its
+// affinity mask, as `taskset` sets it), at least 1.
+size_t WorkerCount();
+
 // Runs every job on min(jobs, `workers`) threads; the progress line goes to
 // `err` when it is a terminal and `quiet` is false. Returns the number of
 // files that failed.
