@@ -88,17 +88,17 @@ struct Batch {
 };
 
 TEST(CorvexInterrupt, ABatchStoppedBySignalLeavesNoTemporaryFile) {
-  // Eight files on every worker, each block a little slow: the signal
-  // lands while many workers have a temporary file open, some just making one.
+  // Many short files: the signal lands while workers have temporary files
+  // open, some just making one, some renaming theirs.
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     for (int round = 0; round < 8; ++round) {
       SCOPED_TRACE(::testing::Message() << "signal " << sig << ", round " << round);
-      Batch b(8, 400);
+      Batch b(150, 100);
       const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-      const pid_t pid = startWith(b.args, {"CORVEX_TESTPLUG_SLOW=1000"}, null, null);
+      const pid_t pid = startWith(b.args, {"CORVEX_TESTPLUG_SLOW=100"}, null, null);
       ::close(null);
       ASSERT_TRUE(waitForPartial(b.out));
-      std::this_thread::sleep_for(std::chrono::milliseconds(round * 3));
+      std::this_thread::sleep_for(std::chrono::milliseconds(round));
       ::kill(pid, sig);
       EXPECT_EQ(WaitTool(pid), 128 + sig);
       EXPECT_EQ(countPartials(b.out), 0u) << ::testing::PrintToString(ListDir(b.out));
@@ -175,8 +175,10 @@ TEST(CorvexInterrupt, ManyFilesEachWithItsOwnOutcome) {
   Batch b(70, 50);
   std::vector<std::string> bad;
   for (int i = 0; i < 35; ++i) bad.push_back(b.dir.WriteFile("bad" + std::to_string(i) + ".wav", "not audio at all"));
+  // Bad files between good ones, so that opens that fail and opens that
+  // succeed run at once.
   std::vector<std::string> args = b.args;
-  args.insert(args.begin() + 2, bad.begin(), bad.end());
+  for (size_t i = 0; i < bad.size(); ++i) args.insert(args.begin() + static_cast<std::ptrdiff_t>(2 + 3 * i), bad[i]);
   args.push_back("--quiet");
   const ToolOutcome r = RunCorvex(args);
   EXPECT_EQ(r.status, 1);

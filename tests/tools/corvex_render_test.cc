@@ -231,6 +231,9 @@ TEST(CorvexRender, LatencyIsCompensatedAndTheTailAppended) {
       {7, 50, {}, 50},
       {0, -1, {}, 10000},  // an infinite tail is cut at 10 s
       {3, 50, {"--tail", "0.02"}, 20},
+      // Longer than a block, and not a whole number of them.
+      {100, 0, {"--block", "16"}, 0},
+      {100, 50, {"--block", "16", "--tail", "0.01"}, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args) + " delay " + std::to_string(c.delay));

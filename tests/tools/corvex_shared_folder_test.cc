@@ -122,6 +122,13 @@ TEST_F(SharedFolderTest, AFolderFlippedDuringTheRenderNeverWins) {
   const std::string link = theirs + "/here";
   ASSERT_EQ(::symlink("plain", link.c_str()), 0);
   ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+  struct Killed {
+    pid_t pid;
+    ~Killed() {
+      ::kill(pid, SIGKILL);
+      WaitTool(pid);
+    }
+  };
   const pid_t flipper = ::fork();
   if (flipper == 0) {
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
@@ -132,6 +139,8 @@ TEST_F(SharedFolderTest, AFolderFlippedDuringTheRenderNeverWins) {
     }
   }
   int written = 0, refused = 0;
+  {
+  const Killed stop{flipper};
   for (int i = 0; i < 30; ++i) {
     const ToolOutcome r = RunCorvex({"render", kTestplug, f.in, link + "/out.wav", "--quiet"}, {"CORVEX_TESTPLUG=render"});
     (r.status == 0 ? written : refused)++;
@@ -139,8 +148,7 @@ TEST_F(SharedFolderTest, AFolderFlippedDuringTheRenderNeverWins) {
     ASSERT_EQ(::lstat(device.c_str(), &st), 0);
     ASSERT_TRUE(S_ISCHR(st.st_mode)) << "round " << i << ": " << r.err;
   }
-  ::kill(flipper, SIGKILL);
-  WaitTool(flipper);
+  }
   EXPECT_EQ(written + refused, 30);
   EXPECT_EQ(ListDir(devices), std::vector<std::string>{"out.wav"});
   // The same link in a shared sticky folder is refused outright.
