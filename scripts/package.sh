@@ -30,6 +30,29 @@ if [[ -z "$version" ]]; then
   exit 2
 fi
 
+# The tools the Debian package needs, said up front rather than failing half way.
+for tool in dpkg-deb dpkg-shlibdeps objdump; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "package: $tool is missing (Debian: apt-get install dpkg-dev binutils)" >&2
+    exit 1
+  fi
+done
+
+# The modules must load on the oldest C library INSTALL promises: a build
+# linked against this system's glibc would ship a package Debian 11 cannot
+# load (configure with -DCORVEX_GLIBC_SYSROOT=$(bash scripts/old-glibc-root.sh)).
+glibc_goal=$(sed -n 's/.*glibc \([0-9][0-9.]*[0-9]\) or later.*/\1/p' docs/INSTALL | head -1)
+for module in "$build"/*.vst3/Contents/x86_64-linux/*.so "$build"/lv2/*.lv2/*.so; do
+  [[ -f "$module" ]] || continue
+  case "$module" in */Coilwarm.*) ;; *) continue ;; esac
+  highest=$(objdump -T "$module" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -1)
+  if [[ -n "$glibc_goal" && "$(printf '%s\n%s\n' "$highest" "$glibc_goal" | sort -V | tail -1)" != "$glibc_goal" ]]; then
+    echo "package: $module needs glibc $highest, newer than the $glibc_goal INSTALL promises;" \
+      "configure the build with -DCORVEX_GLIBC_SYSROOT=\$(bash scripts/old-glibc-root.sh)" >&2
+    exit 1
+  fi
+done
+
 components=(vst3 tools doc)
 grep -q '^CORVEX_LV2:BOOL=ON' "$build/CMakeCache.txt" && components=(vst3 lv2 tools doc)
 

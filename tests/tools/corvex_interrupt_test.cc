@@ -191,5 +191,35 @@ TEST(CorvexInterrupt, ManyFilesEachWithItsOwnOutcome) {
   EXPECT_EQ(r.err.find("No Error"), std::string::npos) << r.err;
 }
 
+// On a terminal the one progress line ends full, also when a file failed
+// at its start (its share counts as done).
+TEST(CorvexInterrupt, TheProgressLineEndsFullAfterAFailedFile) {
+  Batch b(2, 300);
+  const std::string bad = b.dir.WriteFile("bad.wav", "not audio");
+  std::vector<std::string> args = b.args;
+  args.insert(args.begin() + 2, bad);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = startWith(args, {"CORVEX_TESTPLUG_SLOW=500"}, null, null, [&] {
+    const int slave = ::open(terminal.c_str(), O_RDWR);
+    ::dup2(slave, 2);
+  });
+  ::close(null);
+  std::string seen;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) seen.append(buf, static_cast<size_t>(n));
+  ::close(master);
+  EXPECT_EQ(WaitTool(pid), 1);
+  const size_t last = seen.rfind("\r[");
+  ASSERT_NE(last, std::string::npos) << seen;
+  EXPECT_EQ(seen.substr(last), "\r[########################################] 100.0%  3 of 3 files\r\n"
+                                "corvex render: 1 of 3 files failed\r\n")
+      << seen;
+}
+
 }  // namespace
 }  // namespace corvex::testing

@@ -140,6 +140,12 @@ TEST(RenderBatch, EachFileAsASingleRenderWritesIt) {
                                       dir.path() + "/out", "--format", "flac", "--quiet"});
   ASSERT_EQ(flac.status, 0) << flac.err;
   EXPECT_EQ(ReadAudio(dir.path() + "/out/take0.flac").frames(), 3000);
+  // A name that is all extension keeps none of it.
+  WriteAudio(dir.path() + "/in/.flac", Audio{SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, std::vector<float>(200, 0.25f)});
+  const ToolOutcome bare = RunCorvex({"render", kCoilwarm, dir.path() + "/in/.flac", "--out-dir", dir.path() + "/out",
+                                      "--format", "wav", "--quiet"});
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(ReadAudio(dir.path() + "/out/.wav").frames(), 100);
 }
 
 TEST(RenderBatch, AFailedFileIsReportedAndTheOthersWritten) {

@@ -128,6 +128,24 @@ TEST(CorvexRenderFiles, AWavPast4GiBIsWrittenAsRf64) {
   ::unlink(out.c_str());
 }
 
+// A FLAC stream whose header does not give its length (total samples 0
+// in STREAMINFO) renders its frames, and ends.
+TEST(CorvexRenderFiles, AFlacWithoutItsLengthEnds) {
+  ScratchDir dir;
+  const std::string in = dir.path() + "/in.flac";
+  WriteAudio(in, ramp(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 5000));
+  std::string data = ReadBytes(in);
+  ASSERT_EQ(data.substr(0, 4), "fLaC");
+  data[21] = static_cast<char>(data[21] & 0xF0);  // the 36-bit total after rate, channels and bits
+  std::memset(&data[22], 0, 4);
+  const int fd = ::open(in.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  ::close(fd);
+  const ToolOutcome r = RunCorvex({"render", kTestplug, in, dir.path() + "/out.wav", "--quiet"}, kEnv);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAudio(dir.path() + "/out.wav").frames(), 5000);
+}
+
 // Files that never end are refused with the limit, not read until memory
 // runs out.
 TEST(CorvexRenderFiles, AFileThatNeverEndsIsRefused) {

@@ -266,12 +266,39 @@ Error AudioReader::Open(const std::string& path, AudioReader* out) {
       r.foreign_ = true;
   }
   if (r.info_.channels < 1) return Errorf("%q: no channels", path);
+  if (r.info_.frames < 0 || r.info_.frames >= SF_COUNT_MAX / 2) {
+    // A header that does not say how long the file is (a FLAC stream):
+    // the render needs the length before it starts, so count the frames.
+    if (Error err = r.countFrames(path)) return err;
+  }
   if (r.info_.samplerate < kMinSampleRate || r.info_.samplerate > kMaxSampleRate) {
     return Errorf("%q: a sample rate of %d Hz; hosts run from %d to %d Hz", path, r.info_.samplerate, kMinSampleRate,
                   kMaxSampleRate);
   }
   r.declaredFrames_ = std::max<int64_t>(r.info_.frames, r.foreign_ ? 0 : headerFrames(r.fd_, r.format_));
   *out = std::move(r);
+  return Error();
+}
+
+Error AudioReader::countFrames(const std::string& path) {
+  std::vector<float> chunk(static_cast<size_t>(kFileChunkFrames) * static_cast<size_t>(info_.channels));
+  int64_t frames = 0;
+  for (sf_count_t n; (n = sf_readf_float(file_, chunk.data(), kFileChunkFrames)) > 0;) frames += n;
+  if (sf_error(file_) != SF_ERR_NO_ERROR) return Errorf("cannot read %q: %s", path, sf_strerror(file_));
+  info_.frames = frames;
+  if (sf_seek(file_, 0, SEEK_SET) == 0) return Error();
+  // No way back to the start: open it again.
+  sf_close(std::exchange(file_, nullptr));
+  const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0 || ::lseek(copy, 0, SEEK_SET) != 0) {
+    const int e = errno;
+    if (copy >= 0) ::close(copy);
+    return Errorf("cannot read %q: %s", path, ErrnoText(e));
+  }
+  SF_INFO again{};
+  std::lock_guard lock(openMutex());
+  file_ = sf_open_fd(copy, SFM_READ, &again, SF_TRUE);
+  if (file_ == nullptr) return Errorf("cannot read %q: %s", path, sf_strerror(nullptr));
   return Error();
 }
 

@@ -67,6 +67,7 @@ class AudioReader {
   bool foreign_ = false;  // not WAV, AIFF or FLAC
   int64_t declaredFrames_ = 0;
   int64_t framesRead_ = 0;
+  Error countFrames(const std::string& path);
   std::vector<float> chunk_;  // frames read from the file, not yet handed out
   size_t chunkAt_ = 0;        // first sample of chunk_ not yet handed out
 };

@@ -25,9 +25,11 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The name without its extension; ".flac" is all extension, as
+// FormatOfExtension reads it.
 std::string stem(const std::string& name) {
   const size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 const char* extensionOf(FileFormat f) {
