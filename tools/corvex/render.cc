@@ -383,6 +383,11 @@ Error Render::loop() {
   std::vector<float*> inputs, outputs;
   for (int32_t c = 0; c < inChannels_; ++c) inputs.push_back(block.samples(0, 0, c).data());
   for (int32_t c = 0; c < outChannels_; ++c) outputs.push_back(block.samples(1, 0, c).data());
+  // The plug-in's main buses point into the rings when they can.
+  std::vector<const float*> viewing(static_cast<size_t>(std::max(inChannels_, 1)));
+  std::vector<float*> reserving(static_cast<size_t>(outChannels_));
+  std::vector<float*>* inPointers = inChannels_ > 0 ? &block.channelPointers(0, 0) : nullptr;
+  std::vector<float*>& outPointers = block.channelPointers(1, 0);
   const int32_t capacity = ParameterChangeCapacity(o_.block);
   bool inputDone = false;
   int64_t dropped = 0;  // leading samples dropped for latency so far
@@ -409,17 +414,33 @@ Error Render::loop() {
                      b.start, b.length, b.pointCount, capacity);
       }
     }
-    // Input: the file's frames, then silence.
+    // Input: the file's frames, then silence; straight out of the ring
+    // when they lie in one of its blocks.
     int64_t got = 0;
+    bool viewed = false;
     if (!inputDone && b.length > 0) {
-      if (Error err = input.Read(inputs.data(), b.length, &got)) return Errorf("%q: %w", o_.in, err);
+      viewed = input.View(b.length, viewing.data());
+      if (viewed) {
+        got = b.length;
+      } else if (Error err = input.Read(inputs.data(), b.length, &got)) {
+        return Errorf("%q: %w", o_.in, err);
+      }
       if (got < b.length) inputDone = true;
     }
-    for (float* dst : inputs) std::fill(dst + got, dst + b.length, 0.0f);
+    for (size_t c = 0; c < inputs.size(); ++c) (*inPointers)[c] = viewed ? const_cast<float*>(viewing[c]) : inputs[c];
+    if (!viewed) {
+      for (float* dst : inputs) std::fill(dst + got, dst + b.length, 0.0f);
+    }
+    // Output: what the latency shifted in is dropped, then up to outFrames_
+    // kept; a whole block kept goes straight into the ring.
+    const int64_t from = dropped < latency ? std::min<int64_t>(latency - dropped, b.length) : 0;
+    const int64_t n = std::min<int64_t>(b.length - from, outFrames_ - written);
+    const bool reserved = b.length > 0 && n == b.length && output.Reserve(b.length, reserving.data());
+    for (size_t c = 0; c < outputs.size(); ++c) outPointers[c] = reserved ? reserving[c] : outputs[c];
     // Outputs start from silence, as a host's buffers do.
     for (size_t bus = 0; bus < outBuses.size(); ++bus) {
       for (int32_t c = 0; c < outBuses[bus]; ++c) {
-        std::fill_n(block.samples(1, static_cast<int>(bus), c).data(), b.length, 0.0f);
+        std::fill_n(block.channelPointers(1, static_cast<int>(bus))[static_cast<size_t>(c)], b.length, 0.0f);
       }
     }
     changes.Clear();
@@ -444,15 +465,10 @@ Error Render::loop() {
     nextPoint = b.firstPoint + b.pointCount;
     pos += b.length;
 
-    // Output: drop what the latency shifted in, keep up to outFrames_.
-    int64_t from = 0;
-    if (dropped < latency) {
-      from = std::min<int64_t>(latency - dropped, b.length);
-      dropped += from;
-    }
-    const int64_t n = std::min<int64_t>(b.length - from, outFrames_ - written);
+    dropped += from;
     if (n > 0) {
-      if (Error err = output.Write(outputs.data(), from, n)) return Errorf("%q: %w", o_.out, err);
+      Error err = reserved ? output.Commit(n) : output.Write(outputs.data(), from, n);
+      if (err) return Errorf("%q: %w", o_.out, err);
       written += n;
     }
     progress.Update(pos);
