@@ -17,10 +17,8 @@ constexpr size_t kRingBlocks = 2 * kFileChunkFrames / kBlockFrames;
 constexpr int64_t kWriteBackBytes = int64_t{2} << 20;
 }  // namespace
 
-BlockRing::BlockRing(size_t blocks, size_t samplesPerBlock, Lazy lazy)
-    : blocks_(blocks),
-      wakeProducer_(lazy == Lazy::kProducer ? blocks / 2 : 1),
-      wakeConsumer_(lazy == Lazy::kConsumer ? blocks / 2 : 1) {
+BlockRing::BlockRing(size_t blocks, size_t samplesPerBlock)
+    : blocks_(blocks), wakeProducer_(std::max<size_t>(blocks / 2, 1)), wakeConsumer_(std::max<size_t>(blocks / 2, 1)) {
   for (Block& b : blocks_) b.samples.resize(samplesPerBlock);
 }
 
@@ -125,8 +123,7 @@ InputStream::InputStream(AudioReader& reader, int32_t channels)
     : reader_(reader),
       fileChannels_(reader.channels()),
       channels_(channels),
-      ring_(kRingBlocks, static_cast<size_t>(kBlockFrames) * static_cast<size_t>(std::max(channels, 1)),
-            BlockRing::Lazy::kProducer),
+      ring_(kRingBlocks, static_cast<size_t>(kBlockFrames) * static_cast<size_t>(std::max(channels, 1))),
       thread_([this] { readAll(); }) {}
 
 InputStream::~InputStream() { (void)Close(); }
@@ -222,7 +219,7 @@ OutputStream::OutputStream(AudioWriter& writer, int32_t channels, int fd)
     : writer_(writer),
       channels_(channels),
       fd_(fd),
-      ring_(kRingBlocks, static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels), BlockRing::Lazy::kConsumer),
+      ring_(kRingBlocks, static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels)),
       thread_([this] { writeAll(); }) {}
 
 OutputStream::~OutputStream() { (void)Finish(); }

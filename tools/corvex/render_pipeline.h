@@ -30,13 +30,13 @@
 namespace corvex::cli {
 
 // A fixed ring of blocks of planar frames, handed from a producer thread to
-// a consumer thread. Nothing allocates after construction. The file
-// thread's side is woken only once half the ring waits for it, so the
-// plug-in thread pays a wake-up per half ring, not per block.
+// a consumer thread. Nothing allocates after construction. A side that
+// waits is woken only once half the ring is ready for it (or the last block
+// is), so either thread pays a wake-up and a sleep per half ring, not per
+// block.
 class BlockRing {
  public:
-  enum class Lazy { kProducer, kConsumer };
-  BlockRing(size_t blocks, size_t samplesPerBlock, Lazy lazy);
+  BlockRing(size_t blocks, size_t samplesPerBlock);
 
   struct Block {
     std::vector<float> samples;
