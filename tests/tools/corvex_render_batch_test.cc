@@ -161,6 +161,24 @@ TEST(RenderBatch, AFailedFileIsReportedAndTheOthersWritten) {
   EXPECT_EQ(ListDir(dir.path() + "/out"), std::vector<std::string>{"good.wav"});
 }
 
+// What a file's render says about its samples names that file.
+TEST(RenderBatch, SampleMessagesNameTheirFile) {
+  ScratchDir dir;
+  dir.MakeDir("out");
+  Audio a = ramp(2, 1000);
+  a.samples[20] = std::nanf("");
+  const std::string odd = dir.path() + "/odd.wav", plain = dir.path() + "/plain.wav";
+  WriteAudio(odd, a);
+  WriteAudio(plain, ramp(2, 1000));  // its second channel is past full scale
+  const ToolOutcome r = RunCorvex({"render", TESTPLUG_BUNDLE, plain, odd, "--out-dir", dir.path() + "/out",
+                                   "--subtype", "pcm16", "--quiet"},
+                                  {"CORVEX_TESTPLUG=render"});
+  EXPECT_NE(r.err.find("corvex render: \"" + odd + "\": input holds 1 non-finite sample, the first at"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("corvex render: \"" + plain + "\": 1000 samples clipped, peak"), std::string::npos) << r.err;
+}
+
 TEST(RenderBatch, BadPlansAreRefusedBeforeAnyRender) {
   ScratchDir dir;
   dir.MakeDir("out");

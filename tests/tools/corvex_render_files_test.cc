@@ -54,6 +54,10 @@ TEST(CorvexRenderFiles, EveryContainerOfPlainSamplesIsRead) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadAudio(dir.path() + "/out.wav").samples, want.samples);
   }
+  const ToolOutcome said = RunCorvex(
+      {"render", kTestplug, dir.path() + "/in.rf64", dir.path() + "/out.wav", "--quiet", "--verbose"}, kEnv);
+  EXPECT_NE(said.err.find("corvex render: read RF64 (RIFF 64), pcm16 samples, 3000 frames\n"), std::string::npos)
+      << said.err;
   WriteAudio(dir.path() + "/adpcm.w64", Audio{SF_FORMAT_W64 | SF_FORMAT_IMA_ADPCM, 2, 48000, ramp(0, 1000).samples});
   const ToolOutcome r = RunCorvex({"render", kTestplug, dir.path() + "/adpcm.w64", dir.path() + "/out2.wav"}, kEnv);
   EXPECT_EQ(r.status, 1);

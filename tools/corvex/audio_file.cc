@@ -125,6 +125,8 @@ AudioReader::AudioReader(AudioReader&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       info_(other.info_),
       format_(other.format_),
+      container_(std::move(other.container_)),
+      foreign_(other.foreign_),
       declaredFrames_(other.declaredFrames_),
       framesRead_(other.framesRead_),
       chunk_(std::move(other.chunk_)),
@@ -134,6 +136,8 @@ AudioReader& AudioReader::operator=(AudioReader&& other) noexcept {
   std::swap(fd_, other.fd_);
   std::swap(info_, other.info_);
   std::swap(format_, other.format_);
+  std::swap(container_, other.container_);
+  std::swap(foreign_, other.foreign_);
   std::swap(declaredFrames_, other.declaredFrames_);
   std::swap(framesRead_, other.framesRead_);
   std::swap(chunk_, other.chunk_);

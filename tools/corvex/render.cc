@@ -541,6 +541,10 @@ Error Render::Run() {
   } else if (integerOut_ && !o_.quiet) {
     say(out_, "0 samples clipped\n");
   }
+  if (o_.verbose) {
+    say(err_, "%sread %s, %s samples, %d frames\n", who, reader_.container(), SubtypeName(reader_.subtype()),
+        reader_.framesRead());
+  }
   if (splits_ > 0 && o_.verbose) say(err_, "corvex render: %d blocks split for automation\n", splits_);
   if (o_.verbose) {
     say(err_, "corvex render: the plug-in sent %d output parameter points (%d parameters) and %d output events\n",
