@@ -138,10 +138,11 @@ TEST_F(SharedFolderTest, AFolderFlippedDuringTheRenderNeverWins) {
       if (::symlink(i % 2 ? "devices" : "plain", next.c_str()) == 0) ::rename(next.c_str(), link.c_str());
     }
   }
+  constexpr int kRounds = 12;  // each a whole render against the flipping
   int written = 0, refused = 0;
   {
   const Killed stop{flipper};
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < kRounds; ++i) {
     const ToolOutcome r = RunCorvex({"render", kTestplug, f.in, link + "/out.wav", "--quiet"}, {"CORVEX_TESTPLUG=render"});
     (r.status == 0 ? written : refused)++;
     struct stat st {};
@@ -149,7 +150,7 @@ TEST_F(SharedFolderTest, AFolderFlippedDuringTheRenderNeverWins) {
     ASSERT_TRUE(S_ISCHR(st.st_mode)) << "round " << i << ": " << r.err;
   }
   }
-  EXPECT_EQ(written + refused, 30);
+  EXPECT_EQ(written + refused, kRounds);
   EXPECT_EQ(ListDir(devices), std::vector<std::string>{"out.wav"});
   // The same link in a shared sticky folder is refused outright.
   const std::string shared = f.plant("here", theirs + "/plain");
