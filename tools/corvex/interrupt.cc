@@ -1,12 +1,11 @@
 #include "corvex/interrupt.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,13 +42,9 @@ void restoreInChild() {
 }
 
 [[noreturn]] void endWith(int sig) {
-  {
-    // Never released: no file is made or renamed from here on.
-    auto* held = new std::unique_lock<std::mutex>(filesMutex());
-    (void)held;
-    for (const recordedFile& f : files()) ::unlinkat(f.folderFd, f.name.c_str(), 0);
-  }
-  std::fflush(nullptr);
+  filesMutex().lock();  // never released: no file is made or renamed from here on
+  for (const recordedFile& f : files()) ::unlinkat(f.folderFd, f.name.c_str(), 0);
+  // No flush of stdio: a thread blocked on a full pipe may hold its lock.
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
