@@ -130,6 +130,11 @@ void removeStalePartials(const OpenedFolder& folder, const std::string& base) {
   }
   ::closedir(d);
   for (const std::string& name : candidates) {
+    struct stat first {};
+    if (::fstatat(folder.fd(), name.c_str(), &first, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(first.st_mode) ||
+        first.st_uid != ::geteuid()) {
+      continue;  // not opened at all: only this user's own files are candidates
+    }
     const int fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {}, now {};
