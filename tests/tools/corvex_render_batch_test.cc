@@ -179,6 +179,24 @@ TEST(RenderBatch, SampleMessagesNameTheirFile) {
   EXPECT_NE(r.err.find("corvex render: \"" + plain + "\": 1000 samples clipped, peak"), std::string::npos) << r.err;
 }
 
+// A batch loads the module once, as a host does: its entry point runs once
+// however many files there are (a module may count its entries without a
+// lock, and the jobs run at once).
+TEST(RenderBatch, TheModuleIsEnteredOnce) {
+  ScratchDir dir;
+  dir.MakeDir("out");
+  std::vector<std::string> args = {"render", FAKE_BUNDLES_DIR "/FakeWorking.vst3"};
+  for (int i = 0; i < 6; ++i) {
+    args.push_back(dir.path() + "/in" + std::to_string(i) + ".wav");
+    WriteAudio(args.back(), ramp(2, 100));
+  }
+  args.insert(args.end(), {"--out-dir", dir.path() + "/out", "--quiet"});
+  const std::string log = dir.path() + "/entries";
+  const ToolOutcome r = RunCorvex(args, {"FAKE_ENTRY_LOG=" + log});
+  EXPECT_EQ(r.status, 1) << "the fake module has no audio class";
+  EXPECT_EQ(ReadBytes(log), "ModuleEntry\n");
+}
+
 TEST(RenderBatch, BadPlansAreRefusedBeforeAnyRender) {
   ScratchDir dir;
   dir.MakeDir("out");
