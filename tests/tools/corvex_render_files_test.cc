@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -207,6 +208,14 @@ TEST(CorvexRenderFiles, NamesAndLinksAtTheirLimits) {
   EXPECT_EQ(same.status, 1);
   EXPECT_NE(same.err.find("would overwrite an audio file"), std::string::npos) << same.err;
   EXPECT_FALSE(ListDir(dir.path()).empty());
+  // A title of 2 MB in an error: one line, cut in the middle.
+  const std::string points = dir.WriteFile("huge.automation", "0 " + std::string(2 << 20, 't') + " 1\n");
+  const ToolOutcome huge = RunCorvex({"render", kTestplug, in, dir.path() + "/x.wav", "--automation", points}, kEnv);
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_LT(huge.err.size(), 2100u);
+  EXPECT_NE(huge.err.find(points + ":1: unknown parameter \"ttt"), std::string::npos) << huge.err.substr(0, 200);
+  EXPECT_NE(huge.err.find("bytes ...]"), std::string::npos) << huge.err.substr(0, 200);
+  EXPECT_EQ(std::count(huge.err.begin(), huge.err.end(), '\n'), 1);
   const ToolOutcome empty = RunCorvex({"render", kTestplug, in, dir.path() + "/x.wav", "--class", ""}, kEnv);
   EXPECT_EQ(empty.status, 2);
   EXPECT_EQ(empty.err, "corvex render: --class needs a name or an index\nsee 'corvex render --help'\n");

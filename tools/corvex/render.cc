@@ -557,14 +557,14 @@ Error Render::Run() {
 int runBatch(const Options& o, std::FILE* out, std::FILE* err) {
   std::vector<RenderJob> jobs;
   if (Error e = PlanRenderJobs(o.inputs, o.outDir, o.hasFormat ? &o.format : nullptr, &jobs)) {
-    std::fprintf(err, "corvex render: %s\n", e.Message().c_str());
+    std::fprintf(err, "corvex render: %s\n", CutForMessage(e.Message()).c_str());
     return kExitFailure;
   }
   // The module is loaded once and shared: its entry point runs once per
   // process, as in a host.
   std::unique_ptr<hostlib::Bundle> bundle;
   if (Error e = hostlib::Bundle::Open(o.bundlePath, &bundle)) {
-    std::fprintf(err, "corvex render: %s\n", e.Message().c_str());
+    std::fprintf(err, "corvex render: %s\n", CutForMessage(e.Message()).c_str());
     return kExitFailure;
   }
   const size_t failed = RunRenderBatch(
@@ -592,7 +592,7 @@ int runRender(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   if (!o.outDir.empty()) return runBatch(o, out, err);
   Render render(o, out, err);
   if (Error e = render.Run()) {
-    std::fprintf(err, "corvex render: %s\n", e.Message().c_str());
+    std::fprintf(err, "corvex render: %s\n", CutForMessage(e.Message()).c_str());
     return kExitFailure;
   }
   return kExitOk;

@@ -154,6 +154,16 @@ Error PlanRenderJobs(const std::vector<std::string>& inputs, const std::string& 
   return Error();
 }
 
+std::string CutForMessage(const std::string& message) {
+  if (message.size() <= kMessageBytes) return message;
+  auto boundary = [&](size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(message[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  const size_t head = boundary(kMessageBytes * 3 / 4), tail = boundary(message.size() - kMessageBytes / 5);
+  return message.substr(0, head) + Sprintf("[... %d bytes ...]", tail - head) + message.substr(tail);
+}
+
 size_t WorkerCount() {
   // The mask is sized up until it holds every processor the kernel knows.
   for (size_t cpus = 1024; cpus <= (size_t{1} << 20); cpus *= 2) {
@@ -183,7 +193,7 @@ size_t RunRenderBatch(const std::vector<RenderJob>& jobs, size_t workers, bool q
       line.Print(err, warned.text());
       if (e) {
         ++failed;
-        line.Print(err, Sprintf("corvex render: %s: %s\n", jobs[i].in, e.Message()));
+        line.Print(err, CutForMessage(Sprintf("corvex render: %s: %s", jobs[i].in, e.Message())) + "\n");
       }
       line.Print(out, said.text());
       line.FileDone();
