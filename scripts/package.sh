@@ -31,9 +31,9 @@ if [[ -z "$version" ]]; then
 fi
 
 # The tools the Debian package needs, said up front rather than failing half way.
-for tool in dpkg-deb dpkg-shlibdeps objdump; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "package: $tool is missing (Debian: apt-get install dpkg-dev binutils)" >&2
+for need in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev objdump:binutils; do
+  if ! command -v "${need%%:*}" >/dev/null; then
+    echo "package: ${need%%:*} is missing: the Debian package needs it (Debian's package ${need#*:})" >&2
     exit 1
   fi
 done
