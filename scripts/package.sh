@@ -42,11 +42,15 @@ done
 # linked against this system's glibc would ship a package Debian 11 cannot
 # load (configure with -DCORVEX_GLIBC_SYSROOT=$(bash scripts/old-glibc-root.sh)).
 glibc_goal=$(sed -n 's/.*glibc \([0-9][0-9.]*[0-9]\) or later.*/\1/p' docs/INSTALL | head -1)
+if [[ -z "$glibc_goal" ]]; then
+  echo "package: docs/INSTALL names no \"glibc X or later\" to check the modules against" >&2
+  exit 1
+fi
 for module in "$build"/*.vst3/Contents/x86_64-linux/*.so "$build"/lv2/*.lv2/*.so; do
   [[ -f "$module" ]] || continue
   case "$module" in */Coilwarm.*) ;; *) continue ;; esac
   highest=$(objdump -T "$module" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -1)
-  if [[ -n "$glibc_goal" && "$(printf '%s\n%s\n' "$highest" "$glibc_goal" | sort -V | tail -1)" != "$glibc_goal" ]]; then
+  if [[ "$(printf '%s\n%s\n' "$highest" "$glibc_goal" | sort -V | tail -1)" != "$glibc_goal" ]]; then
     echo "package: $module needs glibc $highest, newer than the $glibc_goal INSTALL promises;" \
       "configure the build with -DCORVEX_GLIBC_SYSROOT=\$(bash scripts/old-glibc-root.sh)" >&2
     exit 1
