@@ -37,9 +37,10 @@ constexpr char kUsage[] =
     "                     [--format wav|aiff|flac] [--subtype float|pcm24|pcm16|...]\n"
     "                     [--state FILE] [--save-state FILE] [--strict] [--quiet] [--verbose]\n"
     "\n"
-    "Renders the audio file IN (WAV, AIFF or FLAC) through one class of the VST 3\n"
-    "bundle BUNDLE into OUT, as a host does: initialize, setupProcessing with the\n"
-    "file's rate, setActive, setProcessing, process per block, and back.\n"
+    "Renders the audio file IN (WAV, AIFF, FLAC, or PCM or float samples in any\n"
+    "container libsndfile reads: RF64, Wave64, CAF, ...) through one class of the\n"
+    "VST 3 bundle BUNDLE into OUT, as a host does: initialize, setupProcessing\n"
+    "with the file's rate, setActive, setProcessing, process per block, and back.\n"
     "\n"
     "  --class NAME|INDEX  the class (name or index as `corvex info` shows them);\n"
     "                      default: the first audio module class\n"
@@ -68,15 +69,19 @@ constexpr char kUsage[] =
     "                      file per core at a time, with one progress line; a\n"
     "                      failed file is reported and the others go on\n"
     "  --quiet             no progress bar and no summary\n"
-    "  --verbose           say how blocks are cut for automation\n"
+    "  --verbose           say how blocks are cut for automation, and what the\n"
+    "                      input file holds\n"
     "  --help              print this text\n"
     "\n"
     "Mono input feeds every channel of a wider input bus. A reported latency is\n"
     "compensated by dropping that many leading samples. Non-finite samples in\n"
     "the input or the output are counted and reported (integer output writes\n"
     "them as 0). OUT is written under a temporary name in its folder\n"
-    "(OUT.partial-...) and renamed when complete; OUT may not be IN, and must be\n"
-    "a regular file the user may write (a symbolic link's target is written).\n";
+    "(OUT.partial-...) and renamed when complete (a WAV past 4 GiB as RF64; an\n"
+    "AIFF past its 4 GiB is refused); OUT may not be IN, and must be a regular\n"
+    "file the user may write (a symbolic link's target is written, but not\n"
+    "through a link another user made in a shared sticky folder such as /tmp).\n"
+    "Ctrl-C, SIGTERM and SIGHUP leave no file behind.\n";
 
 constexpr double kInfiniteTailSeconds = 10;
 constexpr uint32_t kInfiniteTail = 0xFFFFFFFFu;
