@@ -41,8 +41,31 @@ if [[ -z "$version" ]]; then
 fi
 
 # What the build must be to be shipped.
-for tool in objcopy strip readelf dpkg-shlibdeps dpkg-deb; do
-  command -v "$tool" >/dev/null || { echo "package: $tool is missing (binutils, dpkg-dev)" >&2; exit 1; }
+# The tools packaging needs, said up front rather than failing half way.
+for need in objcopy:binutils strip:binutils readelf:binutils objdump:binutils dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev; do
+  if ! command -v "${need%%:*}" >/dev/null; then
+    echo "package: ${need%%:*} is missing: packaging needs it (Debian's package ${need#*:})" >&2
+    exit 1
+  fi
+done
+
+# The modules must load on the oldest C library INSTALL promises: a build
+# linked against this system's glibc would ship a package Debian 11 cannot
+# load (configure with -DCORVEX_GLIBC_SYSROOT=$(bash scripts/old-glibc-root.sh)).
+glibc_goal=$(sed -n 's/.*glibc \([0-9][0-9.]*[0-9]\) or later.*/\1/p' docs/INSTALL | head -1)
+if [[ -z "$glibc_goal" ]]; then
+  echo "package: docs/INSTALL names no \"glibc X or later\" to check the modules against" >&2
+  exit 1
+fi
+for module in "$build"/*.vst3/Contents/x86_64-linux/*.so "$build"/lv2/*.lv2/*.so; do
+  [[ -f "$module" ]] || continue
+  case "$module" in */Coilwarm.*) ;; *) continue ;; esac
+  highest=$(objdump -T "$module" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -1)
+  if [[ "$(printf '%s\n%s\n' "$highest" "$glibc_goal" | sort -V | tail -1)" != "$glibc_goal" ]]; then
+    echo "package: $module needs glibc $highest, newer than the $glibc_goal INSTALL promises;" \
+      "configure the build with -DCORVEX_GLIBC_SYSROOT=\$(bash scripts/old-glibc-root.sh)" >&2
+    exit 1
+  fi
 done
 
 mkdir -p "$2"
