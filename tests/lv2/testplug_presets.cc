@@ -1,6 +1,7 @@
 // The LV2 test bundle's "presets" processor: factory programs whose sound is
 // more than its ports. Stereo; "Level" (0..1) scales the input, a hidden
-// automatable "Trim" (0..1, default 0) is added to it, and each program
+// automatable "Trim" (0..1, default 0) is added to it ("2nd Stage" does
+// nothing: a name that starts with a digit), and each program
 // sets Level and a program offset of its own (0, 10, 20), which only a
 // program change or the custom state (one byte, the offset) reaches:
 //   out = in * Level + Trim + offset
@@ -32,6 +33,8 @@ class PresetsProcessor final : public corvex::plugin::Processor,
     trim_ = corvex::param::New(1, "Trim").Flags(corvex::param::kCanAutomate | corvex::param::kIsHidden).Build();
     registry_.Add(level_);
     registry_.Add(trim_);
+    // Unused by the sound; its name starts with a digit (symbol "p_2nd_stage").
+    registry_.Add(corvex::param::New(2, "2nd Stage").Build());
   }
   corvex::plugin::FactoryProgramList FactoryPrograms() override {
     corvex::plugin::FactoryProgramList list;
