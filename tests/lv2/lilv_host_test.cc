@@ -138,6 +138,19 @@ TEST_F(LilvHost, TheTurtleSaysWhatTheBinaryDoes) {
   EXPECT_EQ(lilv_node_as_float(min), 0.0f);
   EXPECT_EQ(lilv_node_as_float(max), 16.0f);
   for (LilvNode* n : {def, min, max, symbol, hardRT, minor}) lilv_node_free(n);
+
+  // A hidden automatable parameter: a port, kept off generic UIs. A
+  // latency known only once set up at a rate: a latency port.
+  const LilvPlugin* levels = plugin(kTestplug + "levels");
+  ASSERT_NE(levels, nullptr);
+  LilvNode* trimSymbol = lilv_new_string(world_, "trim");
+  LilvNode* notOnGUI = lilv_new_uri(world_, "http://lv2plug.in/ns/ext/port-props#notOnGUI");
+  const LilvPort* trim = lilv_plugin_get_port_by_symbol(levels, trimSymbol);
+  ASSERT_NE(trim, nullptr);
+  EXPECT_TRUE(lilv_port_has_property(levels, trim, notOnGUI));
+  EXPECT_TRUE(lilv_plugin_has_latency(levels));
+  lilv_node_free(notOnGUI);
+  lilv_node_free(trimSymbol);
 }
 
 }  // namespace

@@ -290,14 +290,15 @@ struct LevelsPlug {
   const LV2_Descriptor* d;
   LV2_Handle h;
   std::vector<float> in = std::vector<float>(64, 1.0f), out = std::vector<float>(64);
-  float level = 1.0f, trim = 0.0f;
-  LevelsPlug(const LV2_Descriptor* descriptor, Lv2Features& features)
-      : d(descriptor), h(d->instantiate(d, 48000, "", features.features())) {
+  float level = 1.0f, trim = 0.0f, latency = -1.0f;
+  LevelsPlug(const LV2_Descriptor* descriptor, Lv2Features& features, double rate = 48000)
+      : d(descriptor), h(d->instantiate(d, rate, "", features.features())) {
     if (h == nullptr) return;
     for (uint32_t p = 0; p < 2; ++p) d->connect_port(h, p, in.data());
     for (uint32_t p = 2; p < 4; ++p) d->connect_port(h, p, out.data());
     d->connect_port(h, 4, &level);
     d->connect_port(h, 5, &trim);
+    d->connect_port(h, 7, &latency);  // after "2nd Stage", left unconnected
     d->activate(h);
   }
   ~LevelsPlug() {
@@ -363,6 +364,53 @@ TEST(TestplugLv2, APresetChoosesItsProgramAndNoBlobResets) {
   p.trim = 0.0f;
   EXPECT_EQ(p.run(), 1.0f);
   EXPECT_EQ(p.blob(), fresh.blob());
+}
+
+// The latency port follows the rate the instance was set up at.
+TEST(TestplugLv2, TheLatencyPortReportsTheLatencyAtTheInstancesRate) {
+  Lv2Module module(TESTPLUG_LV2_BINARY);
+  Lv2Features features;
+  const LV2_Descriptor* d = module.descriptor(kBase + "levels");
+  ASSERT_NE(d, nullptr);
+  for (const double rate : {44100.0, 96000.0}) {
+    LevelsPlug p(d, features, rate);
+    ASSERT_NE(p.h, nullptr);
+    p.run();
+    EXPECT_EQ(p.latency, static_cast<float>(static_cast<int32_t>(rate / 1000)));
+  }
+}
+
+// A blob whose custom section the class has no loader for: the values are
+// applied (and the restore says it was not whole), and the ports are
+// compared with them as after a full restore.
+TEST(TestplugLv2, ARestoreWithoutACustomLoaderResyncsThePorts) {
+  Lv2Module module(TESTPLUG_LV2_BINARY);
+  Lv2Features features;
+  const LV2_Descriptor* d = module.descriptor(kBase + "events");
+  ASSERT_NE(d, nullptr);
+  const auto* state = static_cast<const LV2_State_Interface*>(d->extension_data(LV2_STATE__interface));
+  EventsPlug a(d, features, 64);
+  a.controls[0] = -6.0f;
+  d->run(a.h, 64);
+  Lv2State saved;
+  ASSERT_EQ(state->save(a.h, Lv2State::store, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+  // Marker 1, length 1, one byte: a custom section after the records.
+  std::vector<uint8_t> blob = saved.properties.at(0).value;
+  ASSERT_EQ(blob.size(), 14u + 12u * 4u + 4u);  // four parameter records, then the marker
+  blob[blob.size() - 4] = 1;
+  const uint8_t custom[] = {1, 0, 0, 0, 0, 0, 0, 0, 0x2A};
+  blob.insert(blob.end(), custom, custom + sizeof custom);
+  Lv2State withCustom = saved;
+  withCustom.properties[0].value = blob;
+
+  EventsPlug b(d, features, 64);
+  d->run(b.h, 64);
+  EXPECT_NE(state->restore(b.h, Lv2State::retrieve, &withCustom, 0, nullptr), LV2_STATE_SUCCESS);
+  b.controls[0] = -6.0f;  // the host writes the port as saved: agrees, no change
+  d->run(b.h, 64);
+  Lv2State after;
+  ASSERT_EQ(state->save(b.h, Lv2State::store, &after, 0, nullptr), LV2_STATE_SUCCESS);
+  EXPECT_EQ(after.properties.at(0).value, saved.properties.at(0).value);
 }
 
 // Instantiate, activate, run with moving ports and notes while another

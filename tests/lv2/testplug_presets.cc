@@ -5,7 +5,8 @@
 // sets Level and a program offset of its own (0, 10, 20), which only a
 // program change or the custom state (one byte, the offset) reaches:
 //   out = in * Level + Trim + offset
-// Programs: "Unity" (Level 1), "Half" (0.5), "Quarter" (0.25).
+// Programs: "Unity" (Level 1), "Half" (0.5), "Quarter" (0.25). Its latency,
+// 1 ms, is known only once it is set up at a rate.
 #include <atomic>
 #include <memory>
 
@@ -70,10 +71,14 @@ class PresetsProcessor final : public corvex::plugin::Processor,
     }
   }
   corvex::bus::Configuration* GetBuses() override { return buses_.get(); }
-  int32_t GetLatencySamples() override { return 0; }
+  // A lookahead of 1 ms, known once set up at a rate: none before.
+  int32_t GetLatencySamples() override { return latency_.load(); }
   corvex::param::Registry* GetParameters() override { return &registry_; }
   int32_t GetTailSamples() override { return 0; }
-  corvex::Error Initialize(double, int32_t) override { return corvex::Error(); }
+  corvex::Error Initialize(double rate, int32_t) override {
+    latency_.store(static_cast<int32_t>(rate / 1000.0));
+    return corvex::Error();
+  }
   corvex::Error SetActive(bool) override { return corvex::Error(); }
 
  private:
@@ -81,6 +86,7 @@ class PresetsProcessor final : public corvex::plugin::Processor,
   corvex::param::Registry registry_;
   corvex::param::ParameterPtr level_, trim_;
   std::atomic<uint8_t> program_{0};
+  std::atomic<int32_t> latency_{0};
 };
 
 }  // namespace
