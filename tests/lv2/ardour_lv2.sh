@@ -6,9 +6,9 @@
 # session saved (the plug-ins' state through the state extension), then
 # loaded again with every edition restored. Beside them a track with the
 # test bundle's "levels" class, whose presets choose programs that set a
-# sound no port holds (silence in, 10 per program out): each preset Ardour
-# loads must be heard on the track's meter (20 dB for "Half", 26 for
-# "Quarter"), and the last one again after the session is reloaded. Every
+# sound no port holds (silence in, the program's offset out): each preset
+# Ardour loads must be heard on the track's meter (-18.1 dB for "Half",
+# -6.0 for "Quarter"), and the last one again after the session is reloaded. Every
 # wait is on Ardour's own transport state (ardour_roll.lua).
 #   ardour_lv2.sh LV2-DIR WORK-DIR
 set -euo pipefail
@@ -81,7 +81,7 @@ expect() {  # what output
 }
 created=$(timeout 120 ardour7-lua "$work/create.lua" 2>&1 || true)
 for line in "loaded oct-2011-x86 5" "loaded oct-2011-x64 5" "loaded retained-x86 6" "loaded retained-x64 6" \
-            "loaded isolating 6" "preset Half true Half 20.0" "preset Quarter true Quarter 26.0" "saved 0"; do
+            "loaded isolating 6" "preset Half true Half -18.1" "preset Quarter true Quarter -6.0" "saved 0"; do
   expect "$line" "$created"
 done
 # Each instance saved its blob as one property under its URI.
@@ -95,7 +95,7 @@ for slug in oct-2011-x86 oct-2011-x64 retained-x86 retained-x64 isolating; do
 done
 loaded=$(timeout 120 ardour7-lua "$work/load.lua" 2>&1 || true)
 for line in "restored oct-2011-x86 12.0" "restored retained-x64 12.0" "restored isolating 37.5" \
-            "restored levels 0.25" "heard levels 26.0"; do
+            "restored levels 0.25" "heard levels -6.0"; do
   expect "$line" "$loaded"
 done
 [ "$failed" -eq 0 ] || { echo "$created"; echo "$loaded"; }

@@ -63,7 +63,7 @@ TEST_F(LilvHost, EveryPresetChoosesItsProgramAndSound) {
   LilvNode* presetClass = lilv_new_uri(world_, LV2_PRESETS__Preset);
   LilvNode* label = lilv_new_uri(world_, "http://www.w3.org/2000/01/rdf-schema#label");
   LilvNodes* presets = lilv_plugin_get_related(p, presetClass);
-  const std::map<std::string, float> expected = {{"Unity", 1.0f}, {"Half", 0.5f + 10.0f}, {"Quarter", 0.25f + 20.0f}};
+  const std::map<std::string, float> expected = {{"Unity", 1.0f}, {"Half", 0.5f + 0.125f}, {"Quarter", 0.25f + 0.5f}};
   std::map<std::string, float> heard;
   LILV_FOREACH (nodes, i, presets) {
     const LilvNode* preset = lilv_nodes_get(presets, i);

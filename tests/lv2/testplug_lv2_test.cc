@@ -321,7 +321,7 @@ struct LevelsPlug {
 };
 
 // A preset's program property chooses the program, which sets what no port
-// holds (out = in * Level + Trim + 10 * program); its ports then agree. A
+// holds (out = in * Level + Trim + the program's offset); its ports then agree. A
 // restore without a blob returns every parameter, hidden and program ones
 // included, and the custom state to a fresh instance's.
 TEST(TestplugLv2, APresetChoosesItsProgramAndNoBlobResets) {
@@ -334,7 +334,7 @@ TEST(TestplugLv2, APresetChoosesItsProgramAndNoBlobResets) {
   LevelsPlug fresh(d, features);
   ASSERT_NE(fresh.h, nullptr);
   EXPECT_EQ(fresh.run(), 1.0f);
-  const float expected[] = {1.0f, 0.5f + 10.0f, 0.25f + 20.0f};
+  const float expected[] = {1.0f, 0.5f + 0.125f, 0.25f + 0.5f};
   const float levels[] = {1.0f, 0.5f, 0.25f};
   for (int32_t program : {2, 1, 0}) {
     SCOPED_TRACE(program);

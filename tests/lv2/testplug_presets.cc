@@ -2,7 +2,7 @@
 // more than its ports. Stereo; "Level" (0..1) scales the input, a hidden
 // automatable "Trim" (0..1, default 0) is added to it ("2nd Stage" does
 // nothing: a name that starts with a digit), and each program
-// sets Level and a program offset of its own (0, 10, 20), which only a
+// sets Level and a program offset of its own (0, 0.125, 0.5), which only a
 // program change or the custom state (one byte, the offset) reaches:
 //   out = in * Level + Trim + offset
 // Programs: "Unity" (Level 1), "Half" (0.5), "Quarter" (0.25). Its latency,
@@ -22,7 +22,7 @@ namespace testplug {
 
 namespace {
 
-constexpr float kOffsets[] = {0.0f, 10.0f, 20.0f};
+constexpr float kOffsets[] = {0.0f, 0.125f, 0.5f};
 constexpr double kLevels[] = {1.0, 0.5, 0.25};
 
 class PresetsProcessor final : public corvex::plugin::Processor,
