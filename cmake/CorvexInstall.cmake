@@ -12,8 +12,7 @@
 # the LV2 face (corvex_add_lv2_bundle, src/lv2: a bundle includes
 # lv2/bundle.h and lv2/startup.h; the LV2 headers themselves come from the
 # system, Debian's lv2-dev). Private: the bridge and the interface layer
-# (src/plugin, src/vst3/abi), shipped only as the static libraries the
-# module links.
+# (src/vst3), shipped only as the static libraries the module links.
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -93,8 +92,7 @@ install(EXPORT CorvexTargets NAMESPACE Corvex:: DESTINATION "${CORVEX_INSTALL_CM
 # "framework/param/builder.h" and so on).
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/src/" DESTINATION "${CORVEX_INSTALL_INCLUDEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL
   FILES_MATCHING PATTERN "*.h"
-  REGEX "/src/plugin(/.*)?$" EXCLUDE
-  REGEX "/src/vst3/abi(/.*)?$" EXCLUDE)
+  REGEX "/src/vst3/(abi|objects|bridge|component)(/.*)?$" EXCLUDE)
 
 # The bundle helpers, the export maps and the macOS property list, and the
 # framework sources each bundle compiles itself. The package configuration
@@ -111,9 +109,9 @@ install(FILES ${CORVEX_SDK_BUNDLE_HELPERS}
   "${PROJECT_SOURCE_DIR}/cmake/Info.plist.in"
   DESTINATION "${CORVEX_INSTALL_CMAKEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL)
 install(FILES
-  "${PROJECT_SOURCE_DIR}/src/plugin/abi/runtime_release.cc"
-  "${PROJECT_SOURCE_DIR}/src/plugin/abi/glibc_compat.cc"
-  DESTINATION "${CORVEX_INSTALL_SOURCEDIR}/plugin/abi" COMPONENT sdk EXCLUDE_FROM_ALL)
+  "${PROJECT_SOURCE_DIR}/src/vst3/objects/runtime_release.cc"
+  "${PROJECT_SOURCE_DIR}/src/vst3/objects/glibc_compat.cc"
+  DESTINATION "${CORVEX_INSTALL_SOURCEDIR}/vst3/objects" COMPONENT sdk EXCLUDE_FROM_ALL)
 install(FILES "${PROJECT_SOURCE_DIR}/src/lv2/turtle_main.cc"
   DESTINATION "${CORVEX_INSTALL_SOURCEDIR}/lv2" COMPONENT sdk EXCLUDE_FROM_ALL)
 
