@@ -35,8 +35,8 @@ const edition kEditions[] = {{"oct-2011-x86", "Coilwarm (Oct 2011 x86)", false},
                              {"retained-x64", "Coilwarm (Retained x64)", true},
                              {"isolating", "Coilwarm (Isolating Transformer)", true}};
 
-// The VST 3 state after one block that sets the values (none when `set` is false).
-std::vector<uint8_t> vst3State(Bundle& bundle, const edition& e, bool set, const std::vector<uint8_t>* load = nullptr) {
+// A VST 3 session of the edition's class, or null.
+std::unique_ptr<Session> openEdition(Bundle& bundle, const edition& e) {
   std::vector<corvex::hostlib::ClassInfo> classes;
   EXPECT_FALSE(corvex::hostlib::GetClasses(bundle.factory(), &classes));
   std::unique_ptr<Session> s;
@@ -45,6 +45,12 @@ std::vector<uint8_t> vst3State(Bundle& bundle, const edition& e, bool set, const
       EXPECT_FALSE(Session::Open(bundle.factory(), c.cid, &s));
     }
   }
+  return s;
+}
+
+// The VST 3 state after one block that sets the values (none when `set` is false).
+std::vector<uint8_t> vst3State(Bundle& bundle, const edition& e, bool set, const std::vector<uint8_t>* load = nullptr) {
+  std::unique_ptr<Session> s = openEdition(bundle, e);
   if (!s) return {};
   if (load) {
     EXPECT_FALSE(s->SetState(*load));
@@ -128,14 +134,7 @@ TEST(Lv2StateBlob, BothFacesSaveAndLoadTheSameBlob) {
 constexpr size_t kFrames = 2048;
 
 std::vector<float> vst3Sound(Bundle& bundle, const edition& e, const char* damping) {
-  std::vector<corvex::hostlib::ClassInfo> classes;
-  EXPECT_FALSE(corvex::hostlib::GetClasses(bundle.factory(), &classes));
-  std::unique_ptr<Session> s;
-  for (const auto& c : classes) {
-    if (c.name == e.name) {
-      EXPECT_FALSE(Session::Open(bundle.factory(), c.cid, &s));
-    }
-  }
+  std::unique_ptr<Session> s = openEdition(bundle, e);
   if (!s) return {};
   EXPECT_FALSE(s->Start(48000, static_cast<int32_t>(kFrames)));
   corvex::hostlib::ProcessBlock block({2}, {2}, static_cast<int32_t>(kFrames));
