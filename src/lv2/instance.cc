@@ -73,9 +73,7 @@ std::unique_ptr<Instance> Instance::create(plugin::Plugin& plugin, std::string u
     self->urids_.midiEvent = m->map(m->handle, LV2_MIDI__MidiEvent);
     self->urids_.sequence = m->map(m->handle, LV2_ATOM__Sequence);
     self->urids_.chunk = m->map(m->handle, LV2_ATOM__Chunk);
-    self->urids_.atomInt = m->map(m->handle, LV2_ATOM__Int);
     self->urids_.stateKey = m->map(m->handle, (self->uri_ + kStateKeySuffix).c_str());
-    self->urids_.programKey = m->map(m->handle, (self->uri_ + kProgramKeySuffix).c_str());
   }
   const auto* options = static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options));
   if (const int32_t n = optionsBlockLength(options, self->map_); n > 0) self->blockLength_ = n;

@@ -110,7 +110,7 @@ class Instance {
     uint8_t msg[3] = {0, 0, 0};
   };
   struct urids {
-    LV2_URID midiEvent = 0, sequence = 0, chunk = 0, atomInt = 0, stateKey = 0, programKey = 0;
+    LV2_URID midiEvent = 0, sequence = 0, chunk = 0, stateKey = 0;
   };
 
   state::Manager stateManager() const;

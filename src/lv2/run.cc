@@ -180,7 +180,7 @@ void Instance::publishInputEvents(process::Context& ctx, int64_t a, int64_t c, i
     e.Channel = msg[0] & 0x0F;
     e.Data1 = msg[1] & 0x7F;
     e.Data2 = msg[2] & 0x7F;
-    e.Offset = static_cast<int32_t>(frame - a);
+    e.Offset = c > a ? static_cast<int32_t>(frame - a) : 0;  // a chunk of no samples has only offset 0
     ctx.AddInputEvent(std::move(e));
     nextInputNote(input_);
   }
