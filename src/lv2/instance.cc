@@ -94,7 +94,7 @@ std::unique_ptr<Instance> Instance::create(plugin::Plugin& plugin, std::string u
   }
   // A restore without a blob returns the instance to this.
   state::BufferWriter fresh;
-  if (Error e = self->stateManager().Save(fresh)) {
+  if (Error e = stateManagerOf(p).Save(fresh)) {
     *err = Errorf("save the default state: %w", e);
     return nullptr;
   }

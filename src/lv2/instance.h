@@ -64,6 +64,10 @@ inline constexpr size_t kChunkEvents = midi::kDefaultQueueCapacity;
 // The port value of an unassigned parameter (the VST 3 face shows it as 0).
 inline constexpr float kUnassignedPortValue = 0.0f;
 
+// The state manager of the LV2 face for `processor`: its registry and its
+// custom section, the blob the VST 3 face saves. [any thread but audio]
+state::Manager stateManagerOf(plugin::Processor& processor);
+
 class Instance {
  public:
   // A processor of `plugin`, set up for `sampleRate`; null with the reason
@@ -113,7 +117,6 @@ class Instance {
     LV2_URID midiEvent = 0, sequence = 0, chunk = 0, stateKey = 0;
   };
 
-  state::Manager stateManager() const;
   void restoreProgram(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                       const LV2_Feature* const* features);
   LV2_URID mapURI(const LV2_Feature* const* features, const char* uri) const;

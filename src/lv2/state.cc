@@ -14,9 +14,9 @@
 
 namespace corvex::lv2 {
 
-state::Manager Instance::stateManager() const {
-  state::Manager manager = state::NewManager(registry_);
-  if (auto* stateful = plugin::capability<plugin::StatefulProcessor>(processor_.get())) {
+state::Manager stateManagerOf(plugin::Processor& processor) {
+  state::Manager manager = state::NewManager(processor.GetParameters());
+  if (auto* stateful = plugin::capability<plugin::StatefulProcessor>(&processor)) {
     manager.SetCustomLoadFunc([stateful](plugin::ByteReader& r) { return stateful->LoadCustomState(r); });
     manager.SetCustomSaveFunc([stateful](plugin::ByteWriter& w) { return stateful->SaveCustomState(w); });
   }
@@ -38,7 +38,7 @@ LV2_State_Status Instance::save(LV2_State_Store_Function store, LV2_State_Handle
   const LV2_URID chunk = mapURI(features, LV2_ATOM__Chunk);
   if (key == 0 || chunk == 0 || store == nullptr) return LV2_STATE_ERR_NO_FEATURE;
   state::BufferWriter writer;
-  if (Error err = stateManager().Save(writer)) {
+  if (Error err = stateManagerOf(*processor_).Save(writer)) {
     std::fprintf(stderr, "corvex: %s: save state: %s\n", uri_.c_str(), err.Message().c_str());
     return LV2_STATE_ERR_UNKNOWN;
   }
@@ -60,7 +60,7 @@ LV2_State_Status Instance::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
   std::span<const uint8_t> blob(defaultState_);
   if (value != nullptr) blob = std::span<const uint8_t>(static_cast<const uint8_t*>(value), size);
   state::BufferReader reader(blob);
-  const Error err = stateManager().Load(reader);
+  const Error err = stateManagerOf(*processor_).Load(reader);
   // ErrNoCustomLoader: the values were applied, only the custom section was not.
   if (!err || Is(err, state::ErrNoCustomLoader)) resync_.store(true);
   latency_.store(processor_->GetLatencySamples());

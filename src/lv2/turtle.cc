@@ -14,7 +14,6 @@
 #include "framework/plugin/factory_info.h"
 #include "lv2/bundle.h"
 #include "framework/state/buffer.h"
-#include "framework/state/manager.h"
 #include "lv2/descriptor.h"
 #include "lv2/instance.h"
 #include "lv2/ports.h"
@@ -229,12 +228,8 @@ std::string pluginTurtle(madeClass& c, const plugin::Info& info, const plugin::F
 
 // The blob the LV2 face saves for this processor (Instance::save).
 std::pair<std::vector<uint8_t>, Error> stateBlob(plugin::Processor& processor) {
-  state::Manager manager = state::NewManager(processor.GetParameters());
-  if (auto* stateful = plugin::capability<plugin::StatefulProcessor>(&processor)) {
-    manager.SetCustomSaveFunc([stateful](plugin::ByteWriter& w) { return stateful->SaveCustomState(w); });
-  }
   state::BufferWriter writer;
-  if (Error err = manager.Save(writer)) return {{}, err};
+  if (Error err = stateManagerOf(processor).Save(writer)) return {{}, err};
   return {writer.bytes(), Error()};
 }
 
@@ -313,7 +308,12 @@ std::pair<std::map<std::string, std::string>, Error> BundleTurtle(const std::str
     presets << iri(c.uri + kProgramKeySuffix) << "\n  a rdf:Property ;\n  rdfs:label " << text("program")
             << " ;\n  rdfs:comment " << text("The factory program a preset chooses, by its index.")
             << " ;\n  rdfs:range xsd:int .\n\n";
+    // Each from a fresh instance's state, as a program change on a new one.
+    auto [fresh, freshErr] = stateBlob(*c.processor);
+    if (freshErr) return {{}, Errorf("class %q: %w", info.Name, freshErr)};
     for (size_t k = 0; k < c.programs->list.Names.size(); ++k) {
+      state::BufferReader reader(fresh);
+      if (Error e = stateManagerOf(*c.processor).Load(reader)) return {{}, Errorf("class %q: %w", info.Name, e)};
       applyFactoryProgram(*c.processor, *c.programs, static_cast<int32_t>(k));
       auto [blob, blobErr] = stateBlob(*c.processor);
       if (blobErr) return {{}, Errorf("class %q: program %d: %w", info.Name, static_cast<int64_t>(k), blobErr)};
