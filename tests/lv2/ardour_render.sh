@@ -120,5 +120,7 @@ elif python3 "$here/wav_tool.py" same "$work/isolating.ardour.wav" "$work/oct-20
 else
   passed=$((passed + 1))
 fi
+# What Ardour said, for a failure that shows only under load.
+[ "$failed" -eq 0 ] || echo "$recorded"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
