@@ -128,6 +128,53 @@ namespace {
 
 constexpr double kExpError = 0x1p-67;
 
+// log(1 + z) for |z| <= 2^-7 given exactly as z.hi + z.lo, to 2^-67.5
+// relative: z - z^2/2 (exact product) + z^3 (1/3 - z/4 + ... + z^8/11)
+// (double: 3 ulps of z^3/3, z^2 2^-53 relative to z), dropping z^12/12.
+DD log1pLean(DD z) {
+  const double zh = z.hi;
+  const DD h = twoProd(zh, zh);
+  const double t =
+      (zh * h.hi) *
+      (0x1.5555555555555p-2 +
+       zh * (-0x1p-2 +
+             zh * (0x1.999999999999ap-3 +
+                   zh * (-0x1.5555555555555p-3 +
+                         zh * (0x1.2492492492492p-3 +
+                               zh * (-0x1p-3 + zh * (0x1.c71c71c71c71cp-4 +
+                                                     zh * (-0x1.999999999999ap-4 + zh * 0x1.745d1745d1746p-4))))))));
+  const DD s = fastTwoSum(zh, -0.5 * h.hi);  // |zh| >= zh^2 / 2
+  return fastTwoSum(s.hi, s.lo + (z.lo - (0.5 * h.lo + zh * z.lo) + t));
+}
+
+// log x as logCore reduces it (e ln 2 + L_i + log1p(z)), with the lean
+// log1p: 2^-67.5 relative next to 1 (e = 0, L = 0), otherwise |log x| >=
+// 2^-8 with absolute errors under 2^-80. The callers use 2^-66.
+DD logLean(double x) {
+  int e = 0;
+  if (x < 0x1p-1022) {
+    x *= 0x1p54;
+    e = -54;
+  }
+  uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  e += static_cast<int>(bits >> 52) - 1023;
+  const uint64_t mbits = (bits & ((1ull << 52) - 1)) | (1023ull << 52);
+  double m;
+  std::memcpy(&m, &mbits, sizeof m);
+  const int i = static_cast<int>((bits >> 45) & 127);
+  if (i >= 53) ++e;
+  const tables::LogEntry& entry = tables::kLog[i];
+  const DD p = twoProd(m, entry.c);
+  const DD l = log1pLean(twoSum(p.hi - 1.0, p.lo));
+  const double ed = static_cast<double>(e);
+  const DD a = twoSum(ed * tables::kLn2Parts[0], entry.hi);
+  const DD b = twoSum(a.hi, l.hi);
+  return fastTwoSum(b.hi, b.lo + (a.lo + l.lo + (entry.lo + ed * tables::kLn2Parts[1])));
+}
+
+constexpr double kLogError = 0x1p-66;
+
 }  // namespace
 
 double exp(double x) {
@@ -183,9 +230,9 @@ double log(double x) {
     return x;                                  // +inf
   }
   if (x == 1) return 0.0;
-  const DD l = fast::logCore(x);
+  const DD l = logLean(x);
   double r;
-  if (roundsTo(l, 0x1p-75 * std::fabs(l.hi), &r)) return r;
+  if (roundsTo(l, kLogError * std::fabs(l.hi), &r)) return r;
   return slow::log(x);
 }
 
@@ -199,16 +246,16 @@ double log1p(double x) {
   }
   DD l;
   if (std::fabs(x) < 0x1p-8) {
-    l = fast::log1pPoly({x, 0.0});  // |z| <= 2^-8: the bound of logCore holds
+    l = log1pLean({x, 0.0});
   } else {
     // 1 + x = s.hi + s.lo exactly: log(s.hi) + log1p(s.lo / s.hi), the second
     // term below 2^-53 with its square (2^-107) dropped and its quotient off by
     // 2^-106: under 2^-97 relative to |log1p(x)| >= 2^-8.1.
     const DD s = twoSum(1.0, x);
-    l = add(fast::logCore(s.hi), s.lo / s.hi);
+    l = add(logLean(s.hi), s.lo / s.hi);
   }
   double r;
-  if (roundsTo(l, 0x1p-74 * std::fabs(l.hi), &r)) return r;
+  if (roundsTo(l, kLogError * std::fabs(l.hi), &r)) return r;
   return slow::log1p(x);
 }
 
