@@ -10,7 +10,7 @@
 // (log of a negative number, sin of infinity, ...) give the default NaN of the
 // processor's arithmetic, poles give signed infinities, and results that
 // overflow or underflow are rounded as IEEE 754 rounds them (to infinity, a
-// subnormal or zero). Exceptions flags are not part of the contract.
+// subnormal or zero). Exception flags are not part of the contract.
 //
 // sqrt, floor, round and friends need no counterpart: IEEE 754 makes them
 // exact (or correctly rounded) already, so the standard ones are used.

@@ -242,7 +242,7 @@ double log1p(double x) {
   if (!(x > -1) || x == INFINITY) {
     if (x == INFINITY) return x;
     if (x == -1) return -1.0 / (x + 1.0);  // -inf, dividing by zero
-    return (x - x) / (x - x);                        // invalid
+    return (x - x) / (x - x);              // invalid
   }
   DD l;
   if (std::fabs(x) < 0x1p-8) {

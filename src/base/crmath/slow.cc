@@ -387,8 +387,8 @@ double tan(double x) {
 }
 
 double pow(double x, double y) {
-  // y log x: with log x = m 2^s (|m| in [0.34, 1.5)) and y = my 2^ey, the
-  // product m my 2^(s + ey) goes to absolute fixed point.
+  // y log x: with log x = m 2^s (m relative to log x: |m| >= 0.34) and
+  // y = my 2^ey, the product m my 2^(s + ey) goes to absolute fixed point.
   auto approx = [x, y](int n) {
     const Approx l = logOf(n, x);
     int ey = 0;
