@@ -1,5 +1,4 @@
 // The Coilwarm bundle through its exported entry points and factory table.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -89,12 +88,11 @@ TEST_F(CoilwarmFactory, QueryInterfaceAndReferenceCounts) {
 TEST(CoilwarmModule, FactoryIsSharedUntilItsLastRelease) {
   std::string module;
   ASSERT_FALSE(corvex::hostlib::FindModule(COILWARM_BUNDLE, &module));
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(handle, nullptr) << dlerror();
-  auto get = reinterpret_cast<GetPluginFactoryFn>(dlsym(handle, "GetPluginFactory"));
-  auto entry = reinterpret_cast<ModuleEntryFn>(dlsym(handle, "ModuleEntry"));
-  auto exit = reinterpret_cast<ModuleExitFn>(dlsym(handle, "ModuleExit"));
-  ASSERT_TRUE(entry(handle));
+  std::string why;
+  std::unique_ptr<corvex::hostlib::RawModule> raw = corvex::hostlib::RawModule::Load(module, &why);
+  ASSERT_NE(raw, nullptr) << why;
+  auto get = [&] { return raw->GetFactory(); };
+  ASSERT_TRUE(raw->Enter());
   IPluginFactory* a = get();
   IPluginFactory* b = get();
   ASSERT_EQ(a, b);
@@ -104,8 +102,7 @@ TEST(CoilwarmModule, FactoryIsSharedUntilItsLastRelease) {
   EXPECT_EQ(c->vtbl->addRef(c), 2u) << "a new factory starts with one reference";
   EXPECT_EQ(c->vtbl->release(c), 1u);
   EXPECT_EQ(c->vtbl->release(c), 0u);
-  EXPECT_TRUE(exit());
-  dlclose(handle);
+  EXPECT_TRUE(raw->Exit());
 }
 
 TEST_F(CoilwarmFactory, CreateInstanceArguments) {

@@ -1,8 +1,5 @@
 #include "testplug_editor.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "platform/files.h"
 #include "framework/param/builder.h"
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
@@ -37,16 +35,15 @@ class traceFile {
  public:
   traceFile() {
     const char* path = std::getenv("CORVEX_TESTPLUG_TRACE");
-    if (path && *path) fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (path && *path) fd_ = corvex::platform::OpenForAppend(path);
   }
   ~traceFile() {
-    if (fd_ >= 0) ::close(fd_);
+    corvex::platform::CloseFile(fd_);
   }
   void line(const std::string& text) const {
     if (fd_ < 0) return;
     std::string l = text + "\n";
-    ssize_t n = ::write(fd_, l.data(), l.size());
-    (void)n;
+    (void)corvex::platform::WriteAll(fd_, l);
   }
 
  private:
