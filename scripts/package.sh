@@ -12,6 +12,13 @@
 # of the build's components vst3, lv2 (when the build has the LV2 bundle),
 # tools and doc.
 #
+# Given a Windows build folder (the cross build, see README), it makes the
+# Windows archive instead:
+#   OUT/coilwarm-VERSION-windows-x86_64.zip
+#       coilwarm-VERSION-windows-x86_64/Coilwarm.vst3 (Contents/x86_64-win,
+#       Contents/Resources/moduleinfo.json), INSTALL, LICENSE,
+#       THIRD-PARTY-NOTICES
+#
 #   scripts/package.sh BUILD OUT
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +35,28 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 if [[ -z "$version" ]]; then
   echo "package: no project version in $build/CMakeCache.txt" >&2
   exit 2
+fi
+
+# The Windows archive: the bundle and the documents, nothing else (the tool
+# is built for Linux only).
+package_windows() {
+  local name="coilwarm-$version-windows-x86_64" stage top
+  stage=$(mktemp -d)
+  top="$stage/archive/$name"
+  cmake --install "$build" --prefix "$stage/tree" --component vst3 >/dev/null
+  mkdir -p "$top"
+  cp -a "$stage/tree/lib/vst3/Coilwarm.vst3" "$top/"
+  cp -a docs/INSTALL-windows "$top/INSTALL"
+  cp -a LICENSE THIRD-PARTY-NOTICES "$top/"
+  rm -f "$out/$name.zip"
+  (cd "$stage/archive" && zip -qrX "$out/$name.zip" "$name")
+  rm -rf "$stage"
+  echo "$out/$name.zip"
+}
+if grep -q '^CMAKE_SYSTEM_NAME:[A-Z]*=Windows' "$build/CMakeCache.txt" ||
+   grep -q '^CMAKE_TOOLCHAIN_FILE:.*mingw32' "$build/CMakeCache.txt"; then
+  package_windows
+  exit 0
 fi
 
 components=(vst3 tools doc)
