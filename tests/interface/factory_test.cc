@@ -5,6 +5,7 @@
 
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
+#include "vst3/abi/component.h"
 #include "vst3/abi/iids.h"
 
 namespace {
@@ -47,6 +48,22 @@ TEST_F(CoilwarmFactory, FiveClassesWithPinnedIDs) {
     EXPECT_EQ(c.category, "Audio Module Class");
     EXPECT_EQ(c.cardinality, kManyInstances);
   }
+  // The bytes themselves, as hosts compare them: Coilwarm (Oct 2011 x86)'s
+  // ID in this platform's layout (COM's on Windows: the first word and the
+  // two halves of the second little-endian).
+  PClassInfo raw{};
+  ASSERT_EQ(factory()->vtbl->getClassInfo(factory(), 0, &raw), kResultOk);
+  const uint8_t linuxOrder[16] = {0xE4, 0xA4, 0xB6, 0x0B, 0x06, 0xA5, 0x4E, 0x35,
+                                  0xB5, 0x53, 0xB6, 0xED, 0x0F, 0x9A, 0x84, 0xF3};
+  const uint8_t comOrder[16] = {0x0B, 0xB6, 0xA4, 0xE4, 0xA5, 0x06, 0x35, 0x4E,
+                                0xB5, 0x53, 0xB6, 0xED, 0x0F, 0x9A, 0x84, 0xF3};
+  EXPECT_EQ(std::memcmp(raw.cid, kComPlatform ? comOrder : linuxOrder, 16), 0);
+  void* obj = nullptr;
+  ASSERT_EQ(factory()->vtbl->createInstance(factory(), reinterpret_cast<const char*>(raw.cid),
+                                            reinterpret_cast<const char*>(kIComponentIID.bytes), &obj),
+            kResultOk)
+      << "the reported bytes create the class";
+  EXPECT_EQ(vst3::release(obj), 0u);
   for (int index : {5, -1}) {
     PClassInfo info;
     std::memset(&info, 0x55, sizeof info);
@@ -102,6 +119,43 @@ TEST(CoilwarmModule, FactoryIsSharedUntilItsLastRelease) {
   EXPECT_EQ(c->vtbl->addRef(c), 2u) << "a new factory starts with one reference";
   EXPECT_EQ(c->vtbl->release(c), 1u);
   EXPECT_EQ(c->vtbl->release(c), 0u);
+  EXPECT_TRUE(raw->Exit());
+}
+
+// A host that never calls the entry pair still gets a working factory.
+TEST(CoilwarmModule, WorksForAHostThatNeverEnters) {
+  std::string module;
+  ASSERT_FALSE(corvex::hostlib::FindModule(COILWARM_BUNDLE, &module));
+  std::string why;
+  std::unique_ptr<corvex::hostlib::RawModule> raw = corvex::hostlib::RawModule::Load(module, &why);
+  ASSERT_NE(raw, nullptr) << why;
+  IPluginFactory* f = raw->GetFactory();
+  ASSERT_NE(f, nullptr);
+  std::vector<corvex::hostlib::ClassInfo> classes;
+  ASSERT_FALSE(corvex::hostlib::GetClasses(f, &classes));
+  ASSERT_EQ(classes.size(), 5u);
+  void* obj = nullptr;
+  ASSERT_FALSE(corvex::hostlib::CreateInstance(f, classes[0].cid, kIComponentIID, &obj));
+  EXPECT_EQ(vst3::release(obj), 0u);
+  EXPECT_EQ(f->vtbl->release(f), 0u);
+}
+
+// Windows hosts may enter once per scan and once per use: InitDll and
+// ExitDll are counted, and an ExitDll with no entry open is refused.
+TEST(CoilwarmModule, WindowsEntriesAreCounted) {
+  if (!kComPlatform) GTEST_SKIP() << "ModuleEntry and ModuleExit keep no count";
+  std::string module;
+  ASSERT_FALSE(corvex::hostlib::FindModule(COILWARM_BUNDLE, &module));
+  std::string why;
+  std::unique_ptr<corvex::hostlib::RawModule> raw = corvex::hostlib::RawModule::Load(module, &why);
+  ASSERT_NE(raw, nullptr) << why;
+  EXPECT_FALSE(raw->Exit()) << "no entry open";
+  EXPECT_TRUE(raw->Enter());
+  EXPECT_TRUE(raw->Enter());
+  EXPECT_TRUE(raw->Exit());
+  EXPECT_TRUE(raw->Exit());
+  EXPECT_FALSE(raw->Exit()) << "both entries closed";
+  EXPECT_TRUE(raw->Enter()) << "entered again after all exits";
   EXPECT_TRUE(raw->Exit());
 }
 
