@@ -101,13 +101,19 @@ TEST_F(CoilwarmFactory, QueryInterfaceAndReferenceCounts) {
   EXPECT_EQ(again->vtbl->release(again), 1u);
 }
 
+// The Coilwarm module opened with no Bundle around it (no entry call yet).
+std::unique_ptr<corvex::hostlib::RawModule> loadRaw() {
+  std::string module, why;
+  EXPECT_FALSE(corvex::hostlib::FindModule(COILWARM_BUNDLE, &module));
+  std::unique_ptr<corvex::hostlib::RawModule> raw = corvex::hostlib::RawModule::Load(module, &why);
+  EXPECT_NE(raw, nullptr) << why;
+  return raw;
+}
+
 // Raw entry points, with no Bundle holding a reference meanwhile.
 TEST(CoilwarmModule, FactoryIsSharedUntilItsLastRelease) {
-  std::string module;
-  ASSERT_FALSE(corvex::hostlib::FindModule(COILWARM_BUNDLE, &module));
-  std::string why;
-  std::unique_ptr<corvex::hostlib::RawModule> raw = corvex::hostlib::RawModule::Load(module, &why);
-  ASSERT_NE(raw, nullptr) << why;
+  std::unique_ptr<corvex::hostlib::RawModule> raw = loadRaw();
+  ASSERT_NE(raw, nullptr);
   auto get = [&] { return raw->GetFactory(); };
   ASSERT_TRUE(raw->Enter());
   IPluginFactory* a = get();
@@ -124,11 +130,8 @@ TEST(CoilwarmModule, FactoryIsSharedUntilItsLastRelease) {
 
 // A host that never calls the entry pair still gets a working factory.
 TEST(CoilwarmModule, WorksForAHostThatNeverEnters) {
-  std::string module;
-  ASSERT_FALSE(corvex::hostlib::FindModule(COILWARM_BUNDLE, &module));
-  std::string why;
-  std::unique_ptr<corvex::hostlib::RawModule> raw = corvex::hostlib::RawModule::Load(module, &why);
-  ASSERT_NE(raw, nullptr) << why;
+  std::unique_ptr<corvex::hostlib::RawModule> raw = loadRaw();
+  ASSERT_NE(raw, nullptr);
   IPluginFactory* f = raw->GetFactory();
   ASSERT_NE(f, nullptr);
   std::vector<corvex::hostlib::ClassInfo> classes;
@@ -144,11 +147,8 @@ TEST(CoilwarmModule, WorksForAHostThatNeverEnters) {
 // ExitDll are counted, and an ExitDll with no entry open is refused.
 TEST(CoilwarmModule, WindowsEntriesAreCounted) {
   if (!kComPlatform) GTEST_SKIP() << "ModuleEntry and ModuleExit keep no count";
-  std::string module;
-  ASSERT_FALSE(corvex::hostlib::FindModule(COILWARM_BUNDLE, &module));
-  std::string why;
-  std::unique_ptr<corvex::hostlib::RawModule> raw = corvex::hostlib::RawModule::Load(module, &why);
-  ASSERT_NE(raw, nullptr) << why;
+  std::unique_ptr<corvex::hostlib::RawModule> raw = loadRaw();
+  ASSERT_NE(raw, nullptr);
   EXPECT_FALSE(raw->Exit()) << "no entry open";
   EXPECT_TRUE(raw->Enter());
   EXPECT_TRUE(raw->Enter());

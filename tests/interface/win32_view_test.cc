@@ -124,17 +124,7 @@ TEST_F(Win32Window, TheEditorOpensResizesAndTurnsADragIntoEditsOnItsOwnTimer) {
 }
 
 TEST_F(Win32Window, RemovalAndReleaseInEveryOrderLeaveNothingBehind) {
-  enum Step { kRemove, kReleaseView, kReleaseComponent };
-  struct Case {
-    const char* name;
-    std::vector<Step> steps;
-  } cases[] = {
-      {"remove, release the view, release the component", {kRemove, kReleaseView, kReleaseComponent}},
-      {"release the component, remove, release the view", {kReleaseComponent, kRemove, kReleaseView}},
-      {"release the view while attached", {kReleaseView, kReleaseComponent}},
-      {"release the component, then the view while attached", {kReleaseComponent, kReleaseView}},
-  };
-  for (const Case& c : cases) {
+  for (const corvex::testing::RemovalOrder& c : corvex::testing::kRemovalOrders) {
     SCOPED_TRACE(c.name);
     ComponentHandler handler;
     PlugFrame frame;
@@ -146,16 +136,7 @@ TEST_F(Win32Window, RemovalAndReleaseInEveryOrderLeaveNothingBehind) {
       host.pump([&] { return !s.trace.grep("editor tick").empty(); });
       EXPECT_FALSE(s.trace.grep("editor tick").empty()) << "the module's timer ticks";
       EXPECT_EQ(host.children().size(), 1u);
-      for (Step step : c.steps) {
-        switch (step) {
-          case kRemove: EXPECT_EQ(s.view->vtbl->removed(s.view), kResultOk); break;
-          case kReleaseView:
-            s.view->vtbl->release(s.view);
-            s.view = nullptr;
-            break;
-          case kReleaseComponent: BundleFixture::release(s.f); break;
-        }
-      }
+      for (corvex::testing::ViewStep step : c.steps) corvex::testing::applyStep(s, step);
       EXPECT_EQ(s.trace.grep("editor Remove").size(), 1u);
       const size_t ticks = s.trace.grep("editor tick").size();
       host.pumpFor(40);
