@@ -5,6 +5,7 @@
 #   - the Windows tests under Wine (one wine server for the whole run, a
 #     prefix of the build folder's own, an X server of its own for the
 #     editor windows),
+#   - both bundles' moduleinfo.json byte for byte the Linux build's,
 #   - the render host on both platforms: the Windows module's renders
 #     against the Linux module's (LINUX_BUILD), sample for sample,
 #   - the release zip, unpacked and its bundle loaded under Wine.
@@ -61,7 +62,7 @@ trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$renders"' EXIT
 mkdir -p "$renders/linux" "$renders/windows"
 if { [[ -f "$linux/CMakeCache.txt" ]] ||
      cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DCORVEX_BUILD_BENCHMARKS=OFF >"$renders/configure.log" 2>&1; } &&
-   cmake --build "$linux" -j"$jobs" --target interface_coilwarm_render_host >"$renders/build.log" 2>&1 &&
+   cmake --build "$linux" -j"$jobs" --target interface_coilwarm_render_host testplug_vst3 >"$renders/build.log" 2>&1 &&
    CORVEX_COILWARM_RENDER_DIR="$renders/linux" "$linux/tests/interface/interface_coilwarm_render_host" >"$renders/linux.log" 2>&1 &&
    cp "$renders/linux"/points-*.txt "$renders/windows/" &&
    CORVEX_COILWARM_RENDER_DIR="$renders/windows" cmake/toolchains/wine-run.sh "$WINEPREFIX" \
@@ -72,6 +73,12 @@ else
   failed+=("renders")
 fi
 echo "=== windows: renders in $((SECONDS - start)) s"
+
+step "moduleinfo.json: the same on both platforms"
+for b in Coilwarm Testplug; do
+  cmp "$linux/$b.vst3/Contents/Resources/moduleinfo.json" "$win/$b.vst3/Contents/Resources/moduleinfo.json" ||
+    failed+=("$b moduleinfo.json")
+done
 
 step "release zip: unpacked and loaded under Wine"
 start=$SECONDS
