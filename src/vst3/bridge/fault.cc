@@ -6,10 +6,6 @@
 
 namespace corvex::bridge {
 
-namespace {
-
-}  // namespace
-
 Fault::Fault(std::string message) : message_(std::move(message)) {
   depth_ = platform::CaptureBacktrace(frames_, static_cast<int>(sizeof frames_ / sizeof frames_[0]));
 }

@@ -2,7 +2,8 @@
 //
 // Linux hosts call ModuleEntry/ModuleExit where macOS hosts call
 // bundleEntry/bundleExit and Windows hosts InitDll/ExitDll; every pair
-// behaves alike: wait for start-up, return true. A module whose
+// behaves alike: wait for start-up, return true (InitDll/ExitDll are also
+// counted, and an ExitDll with no InitDll open is refused). A module whose
 // registration failed refuses to enter and hands out no factory, so the
 // host skips it and carries on. The module needs neither call: a host that
 // never makes them gets the same factory.
