@@ -106,6 +106,7 @@ install(FILES ${CORVEX_SDK_BUNDLE_HELPERS}
   "${PROJECT_SOURCE_DIR}/cmake/CorvexPreciseMath.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map"
   "${PROJECT_SOURCE_DIR}/cmake/vst3-exports-macos.txt"
+  "${PROJECT_SOURCE_DIR}/cmake/vst3-exports-windows.def"
   "${PROJECT_SOURCE_DIR}/cmake/Info.plist.in"
   DESTINATION "${CORVEX_INSTALL_CMAKEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL)
 install(FILES

@@ -15,6 +15,12 @@
 #       shipped binaries, which are stripped (each keeps a link to its file)
 #   OUT/SHA256SUMS
 #       every coilwarm-* and coilwarm_* file of OUT, whoever made it
+# Given a Windows build folder (the cross build, see README), it makes the
+# Windows archive instead, and the checksums again:
+#   OUT/coilwarm-VERSION-windows-x86_64.zip
+#       coilwarm-VERSION-windows-x86_64/Coilwarm.vst3 (Contents/x86_64-win,
+#       Contents/Resources/moduleinfo.json), INSTALL, LICENSE,
+#       THIRD-PARTY-NOTICES
 # VERSION is the build's project(VERSION). Everything comes from
 # `cmake --install` of the build's components vst3, lv2 (when the build has
 # the LV2 bundle), tools and doc.
@@ -23,6 +29,13 @@
 # commit's time; outside a git checkout the date of the newest NEWS entry),
 # archives list their members in name order, owned by root, and compress
 # without names or times, so two builds of one commit give the same bytes.
+#
+# Given a Windows build folder (the cross build, see README), it makes the
+# Windows archive instead:
+#   OUT/coilwarm-VERSION-windows-x86_64.zip
+#       coilwarm-VERSION-windows-x86_64/Coilwarm.vst3 (Contents/x86_64-win,
+#       Contents/Resources/moduleinfo.json), INSTALL, LICENSE,
+#       THIRD-PARTY-NOTICES
 #
 #   scripts/package.sh BUILD OUT
 set -euo pipefail
@@ -79,6 +92,53 @@ if [[ -z "$SOURCE_DATE_EPOCH" ]]; then
 fi
 export SOURCE_DATE_EPOCH
 
+# Same modes and times whatever the umask and the clock were.
+normalize() {  # FOLDER
+  find "$1" -type d -exec chmod 755 {} +
+  find "$1" -type f -exec chmod u+rw,go+r,go-w {} +
+  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+tar_gz() {  # ARCHIVE FOLDER MEMBER...
+  local archive=$1 dir=$2
+  shift 2
+  tar -C "$dir" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
+    --mtime="@$SOURCE_DATE_EPOCH" -cf - "$@" | gzip -9n >"$archive"
+  echo "$archive"
+}
+
+# Checksums of every artefact in the folder, whichever run made it (the
+# Linux and the Windows archives share a release folder), in name order.
+write_checksums() {
+  (cd "$out" && find . -maxdepth 1 -type f \( -name 'coilwarm-*' -o -name 'coilwarm_*' \) -printf '%f\0' |
+    LC_ALL=C sort -z | xargs -0 sha256sum) >"$out/SHA256SUMS"
+  echo "$out/SHA256SUMS"
+}
+
+# The Windows archive: the bundle and the documents, nothing else (the tool
+# is built for Linux only).
+package_windows() {
+  local name="coilwarm-$version-windows-x86_64" stage top
+  stage=$(mktemp -d)
+  top="$stage/archive/$name"
+  cmake --install "$build" --prefix "$stage/tree" --component vst3 >/dev/null
+  mkdir -p "$top"
+  cp -a "$stage/tree/lib/vst3/Coilwarm.vst3" "$top/"
+  cp -a docs/INSTALL-windows "$top/INSTALL"
+  cp -a LICENSE THIRD-PARTY-NOTICES "$top/"
+  normalize "$stage/archive"
+  rm -f "$out/$name.zip"
+  # Members in name order, times in UTC (zip stores local times).
+  (cd "$stage/archive" && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -qX -@ "$out/$name.zip")
+  rm -rf "$stage"
+  echo "$out/$name.zip"
+}
+if grep -q '^CMAKE_SYSTEM_NAME:[A-Z]*=Windows' "$build/CMakeCache.txt" ||
+   grep -q '^CMAKE_TOOLCHAIN_FILE:.*mingw32' "$build/CMakeCache.txt"; then
+  package_windows
+  write_checksums
+  exit 0
+fi
+
 components=(vst3 tools doc)
 grep -q '^CORVEX_LV2:BOOL=ON' "$build/CMakeCache.txt" && components=(vst3 lv2 tools doc)
 
@@ -112,20 +172,6 @@ while IFS= read -r -d '' f; do
   fi
   objcopy --add-gnu-debuglink="$dest" "$f"
 done < <(find "$tree" -type f -print0)
-
-# Same modes and times whatever the umask and the clock were.
-normalize() {  # FOLDER
-  find "$1" -type d -exec chmod 755 {} +
-  find "$1" -type f -exec chmod u+rw,go+r,go-w {} +
-  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-}
-tar_gz() {  # ARCHIVE FOLDER MEMBER...
-  local archive=$1 dir=$2
-  shift 2
-  tar -C "$dir" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
-    --mtime="@$SOURCE_DATE_EPOCH" -cf - "$@" | gzip -9n >"$archive"
-  echo "$archive"
-}
 
 # The archive: one folder, the bundles at its top, ready to copy.
 name="coilwarm-$version-linux-x86_64"
@@ -268,8 +314,4 @@ normalize "$pkg"
 dpkg-deb --root-owner-group -Zxz --build "$pkg" "$out/coilwarm_${version}_amd64.deb" >/dev/null
 echo "$out/coilwarm_${version}_amd64.deb"
 
-# Checksums of every artefact in the folder (the Windows zip, when made,
-# too), in name order.
-(cd "$out" && find . -maxdepth 1 -type f \( -name 'coilwarm-*' -o -name 'coilwarm_*' \) -printf '%f\0' |
-  LC_ALL=C sort -z | xargs -0 sha256sum) >"$out/SHA256SUMS"
-echo "$out/SHA256SUMS"
+write_checksums

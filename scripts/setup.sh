@@ -38,6 +38,10 @@ if [ "${1:-}" = test ]; then
     zam-plugins                  # plug-ins from another framework: corvex judged on bundles nobody here wrote
     # the test editor's real window: a virtual X server and the X client libraries
     xvfb xauth libxcb1-dev libx11-dev libxtst-dev
+    # the Windows stage: the mingw-w64 cross compiler (posix threads), Wine
+    # to run what it builds (wine gives the command, wine64 the 64-bit
+    # loader), zip and unzip for the Windows archive
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 zip unzip
   )
 fi
 

@@ -20,6 +20,11 @@
 # x86-64-v3 builds, no fused multiply-add in the x86-64-v3 DSP code, and no
 # call of the platform's elementary functions in src/ and plugins/.
 #
+# The Windows stage (stage "windows", scripts/windows-check.sh): both bundles
+# and the Windows tests cross-built with mingw-w64, the export and import
+# checks, the tests under Wine, the Windows module's renders against the
+# gcc Release build's, and the release zip loaded under Wine.
+#
 # Last, the README's main command (scripts/demo.sh) on a fresh clone of the
 # commit, as a new user runs it (stage "demo").
 #
@@ -34,7 +39,7 @@ bash scripts/setup.sh test
 jobs=${CORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 all=(gcc-release gcc-debug clang-release clang-debug gcc-v3 asan tsan clang-libcxx kernel-choice fuzz)
 builds=("$@")
-[ ${#builds[@]} -gt 0 ] || builds=("${all[@]}" demo)
+[ ${#builds[@]} -gt 0 ] || builds=("${all[@]}" windows demo)
 
 configure_args() {
   case "$1" in
@@ -97,11 +102,16 @@ for flag in avx avx2 bmi1 bmi2 f16c fma abm movbe xsave; do
   grep -qw "$flag" /proc/cpuinfo 2>/dev/null || v3_cpu=no
 done
 
-# The demo is a stage of its own, not a build folder.
+# The demo and the Windows stage are stages of their own, not build folders.
 fresh_demo=no
+windows=no
 kept=()
 for b in "${builds[@]}"; do
-  if [ "$b" = demo ]; then fresh_demo=yes; else kept+=("$b"); fi
+  case "$b" in
+    demo) fresh_demo=yes ;;
+    windows) windows=yes ;;
+    *) kept+=("$b") ;;
+  esac
 done
 builds=(${kept[@]+"${kept[@]}"})
 
@@ -226,6 +236,13 @@ if have gcc-v3; then
   bash scripts/check-no-fma.sh build/ci-gcc-v3 || failed+=("check-no-fma")
 fi
 
+if [ "$windows" = yes ]; then
+  echo "=== windows: cross build, tests under Wine, renders against build/ci-gcc-release, zip"
+  start=$SECONDS
+  CORVEX_JOBS=$jobs bash scripts/windows-check.sh build/ci-gcc-release build/ci-windows || failed+=("windows")
+  echo "=== windows: done in $((SECONDS - start)) s"
+fi
+
 # The README's main command on a fresh clone of the committed tree (the
 # packages are present): it builds its own Release folder in the clone.
 if [ "$fresh_demo" = yes ] && ! git -C "$root" rev-parse -q --verify HEAD >/dev/null 2>&1; then
@@ -249,5 +266,6 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
+[ "$windows" = yes ] && builds+=(windows)
 [ "$fresh_demo" = yes ] && builds+=(demo)
 echo "all tests passed: ${builds[*]}"

@@ -100,4 +100,20 @@ TEST(AudioThread, NoAllocationNoFreeNoLockFromTheFirstBlock) {
   EXPECT_TRUE(corvex::testing::callsInterposed());
 }
 
+// The counter sees what the module itself allocates: creating an instance
+// builds its component inside the module.
+TEST(AudioThread, TheCounterSeesTheModulesAllocations) {
+  BundleFixture bundle(COILWARM_BUNDLE);
+  const auto cid = bundle.classNamed("Coilwarm (Retained x64)");
+  long allocations = 0;
+  Faces f;
+  {
+    AudioThreadCounter counter;
+    f = bundle.create(cid);
+    allocations = counter.allocations();
+  }
+  EXPECT_GT(allocations, 0);
+  EXPECT_EQ(BundleFixture::release(f), 0u);
+}
+
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(LilvHost, TheTurtleSaysWhatTheBinaryDoes) {
     EXPECT_EQ(lilv_plugin_has_feature(p, hardRT), c.hardRT);
     LilvNodes* versions = lilv_plugin_get_value(p, minor);
     ASSERT_NE(versions, nullptr);
-    EXPECT_EQ(lilv_node_as_int(lilv_nodes_get_first(versions)), 2000);  // 1.0.0
+    EXPECT_EQ(lilv_node_as_int(lilv_nodes_get_first(versions)), CORVEX_LV2_MINOR_VERSION);
     lilv_nodes_free(versions);
   }
   const LilvPlugin* retained = plugin("https://www.quillmere.example/lv2/coilwarm/retained-x64");

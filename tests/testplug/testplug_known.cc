@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <vector>
 
@@ -56,7 +57,7 @@ class LowpassProcessor final : public KnownProcessor {
     return Error();
   }
   void ProcessAudio(corvex::process::Context& ctx) override {
-    const double a = std::exp(-2 * M_PI * registry_.Get(0)->GetPlain() / rate_);
+    const double a = std::exp(-2 * std::numbers::pi * registry_.Get(0)->GetPlain() / rate_);
     const size_t n = static_cast<size_t>(ctx.NumSamples());
     for (size_t c = 0; c < ctx.Output.size() && c < state_.size(); ++c) {
       double y = state_[c];
@@ -94,7 +95,7 @@ class TubeProcessor final : public KnownProcessor {
   }
   int32_t GetLatencySamples() override { return delay_; }
   Error Initialize(double rate, int32_t) override {
-    a_ = std::exp(-2 * M_PI * 1000 / rate);
+    a_ = std::exp(-2 * std::numbers::pi * 1000 / rate);
     state_.fill(0);
     for (auto& line : lines_) std::fill(line.begin(), line.end(), 0.0);
     at_ = 0;

@@ -1,6 +1,7 @@
 #include "testplug_level.h"
 
-#include <unistd.h>
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <array>
@@ -63,7 +64,7 @@ class LevelProcessor final : public corvex::plugin::Processor, public corvex::pl
   Error SetActive(bool) override { return Error(); }
 
   void ProcessAudio(corvex::process::Context& ctx) override {
-    if (sleepMicros_ > 0) ::usleep(static_cast<useconds_t>(sleepMicros_));
+    if (sleepMicros_ > 0) std::this_thread::sleep_for(std::chrono::microseconds(sleepMicros_));
     const double level = registry_.Get(0)->GetPlain();
     const double offset = registry_.Get(1)->GetPlain();
     const size_t n = static_cast<size_t>(ctx.NumSamples());
