@@ -18,6 +18,7 @@
 #include "tests/base/crmath/domains.h"
 #include "tests/base/crmath/functions.h"
 #include "tests/base/crmath/mpfr_reference.h"
+#include "tests/base/crmath/portable_args.h"
 
 namespace corvex::crmath {
 namespace {
@@ -245,6 +246,21 @@ TEST_F(CrmathTest, RandomSamples) {
   args.reserve(kCount);
   for (int i = 0; i < kCount; ++i) args.push_back(source.next(Function::kPow));
   EXPECT_EQ(powWrongOn(args), 0);
+}
+
+// The stream whose results crmath_digest_test compares between platforms:
+// every one of them correctly rounded.
+TEST_F(CrmathTest, ThePortableDigestStream) {
+  for (const Unary& u : kUnaryFunctions) {
+    testing::PortableArgs args(0xc0ffee00u + static_cast<uint64_t>(u.f));
+    std::vector<double> xs;
+    for (int i = 0; i < 20000; ++i) xs.push_back(args.next(u.f).x);
+    EXPECT_EQ(wrongOn(u, xs), 0) << u.name;
+  }
+  testing::PortableArgs args(0xc0ffee00u + static_cast<uint64_t>(Function::kPow));
+  std::vector<Args> pa;
+  for (int i = 0; i < 20000; ++i) pa.push_back(args.next(Function::kPow));
+  EXPECT_EQ(powWrongOn(pa), 0);
 }
 
 // The exact evaluation alone (the fast paths hand it only the rare close
