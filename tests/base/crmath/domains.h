@@ -5,12 +5,18 @@
 // half-band designs, the smoother, the display digits) and the whole double
 // range (random bit patterns, NaNs and infinities left out).
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
-#include "tests/base/crmath/mpfr_reference.h"
-
 namespace corvex::crmath::testing {
+
+inline double fromBits(uint64_t b) {
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
 
 enum class Function { kExp, kExpm1, kLog, kLog1p, kSin, kCos, kTan, kPow };
 

@@ -53,10 +53,4 @@ inline bool sameDouble(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-inline double fromBits(uint64_t b) {
-  double d;
-  std::memcpy(&d, &b, sizeof d);
-  return d;
-}
-
 }  // namespace corvex::crmath::testing
