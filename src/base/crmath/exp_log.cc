@@ -80,7 +80,7 @@ ScaledDD expCore(DD x) {
 //     whenever i != 0;
 //   four double-double sums: 2^-100.
 // Total under 2^-78; the callers use 2^-75.
-DD logCore(double x) {
+LogReduced logReduce(double x) {
   int e = 0;
   if (x < 0x1p-1022) {
     x *= 0x1p54;  // subnormal: exact
@@ -95,11 +95,16 @@ DD logCore(double x) {
   const int i = static_cast<int>((bits >> 45) & 127);
   if (i >= 53) ++e;
   const tables::LogEntry& entry = tables::kLog[i];
-  const DD p = twoProd(m, entry.c);      // exact: 53 by 10 bits
-  const DD z = twoSum(p.hi - 1.0, p.lo);  // p.hi - 1 exact
-  const double ed = static_cast<double>(e);
+  const DD p = twoProd(m, entry.c);                                // exact: 53 by 10 bits
+  return {twoSum(p.hi - 1.0, p.lo), static_cast<double>(e), &entry};  // p.hi - 1 exact
+}
+
+DD logCore(double x) {
+  const LogReduced r = logReduce(x);
+  const tables::LogEntry& entry = *r.entry;
+  const double ed = r.e;
   DD acc = twoSum(ed * tables::kLn2Parts[0], entry.hi);
-  acc = add(acc, log1pPoly(z));
+  acc = add(acc, log1pPoly(r.z));
   return add(acc, entry.lo + ed * tables::kLn2Parts[1]);
 }
 
@@ -151,26 +156,11 @@ DD log1pLean(DD z) {
 // log1p: 2^-67.5 relative next to 1 (e = 0, L = 0), otherwise |log x| >=
 // 2^-8 with absolute errors under 2^-80. The callers use 2^-66.
 DD logLean(double x) {
-  int e = 0;
-  if (x < 0x1p-1022) {
-    x *= 0x1p54;
-    e = -54;
-  }
-  uint64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  e += static_cast<int>(bits >> 52) - 1023;
-  const uint64_t mbits = (bits & ((1ull << 52) - 1)) | (1023ull << 52);
-  double m;
-  std::memcpy(&m, &mbits, sizeof m);
-  const int i = static_cast<int>((bits >> 45) & 127);
-  if (i >= 53) ++e;
-  const tables::LogEntry& entry = tables::kLog[i];
-  const DD p = twoProd(m, entry.c);
-  const DD l = log1pLean(twoSum(p.hi - 1.0, p.lo));
-  const double ed = static_cast<double>(e);
-  const DD a = twoSum(ed * tables::kLn2Parts[0], entry.hi);
+  const fast::LogReduced r = fast::logReduce(x);
+  const DD l = log1pLean(r.z);
+  const DD a = twoSum(r.e * tables::kLn2Parts[0], r.entry->hi);
   const DD b = twoSum(a.hi, l.hi);
-  return fastTwoSum(b.hi, b.lo + (a.lo + l.lo + (entry.lo + ed * tables::kLn2Parts[1])));
+  return fastTwoSum(b.hi, b.lo + (a.lo + l.lo + (r.entry->lo + r.e * tables::kLn2Parts[1])));
 }
 
 constexpr double kLogError = 0x1p-66;

@@ -3,6 +3,7 @@
 // Fast-path building blocks shared by the functions (internal).
 
 #include "base/crmath/double_double.h"
+#include "base/crmath/tables.h"
 
 namespace corvex::crmath::fast {
 
@@ -20,6 +21,15 @@ DD expm1Poly(DD r);
 
 // log(1 + z) for |z| <= 2^-7, relative error below 2^-77.
 DD log1pPoly(DD z);
+
+// x = 2^e m c^-1 (1 + z) with the table entry of m's leading bits (see
+// exp_log.cc): z exact, |z| <= 2^-7; log x = e ln 2 + entry L + log1p(z).
+struct LogReduced {
+  DD z;
+  double e;
+  const tables::LogEntry* entry;
+};
+LogReduced logReduce(double x);
 
 // log(x) for finite x > 0, relative error below 2^-75.
 DD logCore(double x);
