@@ -321,6 +321,42 @@ TEST(Reclaim, MoreOpenSectionsThanSlotsStillHoldBackEveryFree) {
   EXPECT_EQ(freed, 1);
 }
 
+// Each thread holds one reader slot from its first section until it ends:
+// live threads hold distinct slots, ended ones give theirs back, and threads
+// beyond the last slot still hold every free back while they read.
+TEST(Reclaim, ReaderSlotsFollowTheLivingThreads) {
+  bridge::reclaim();
+  { bridge::ReadSection claimHere; }
+  const size_t before = bridge::readerSlotsInUse();
+  for (size_t i = 0; i < 2 * bridge::kReaderSlots; ++i) {
+    std::thread([] { bridge::ReadSection section; }).join();
+  }
+  EXPECT_EQ(bridge::readerSlotsInUse(), before) << "an ended thread gives its slot back";
+
+  // More threads inside a section at once than there are slots.
+  const size_t threads = bridge::kReaderSlots - before + 8;
+  std::atomic<size_t> inside{0};
+  std::atomic<bool> leave{false};
+  std::vector<std::thread> readers;
+  for (size_t i = 0; i < threads; ++i) {
+    readers.emplace_back([&] {
+      bridge::ReadSection section;
+      inside.fetch_add(1);
+      while (!leave.load()) std::this_thread::yield();
+    });
+  }
+  while (inside.load() < threads) std::this_thread::yield();
+  EXPECT_EQ(bridge::readerSlotsInUse(), bridge::kReaderSlots) << "one slot per thread, all taken";
+  int freed = 0;
+  bridge::retire([&] { ++freed; });
+  EXPECT_EQ(bridge::reclaim(), 0u) << "readers with and without a slot are still inside";
+  leave.store(true);
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(bridge::reclaim(), 1u);
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(bridge::readerSlotsInUse(), before);
+}
+
 // The release and setup entries reclaim after their fault guard, so the
 // reclaim must not allocate: here every allocation fails from inside the
 // component's call on, and what was retired is freed all the same.

@@ -1,0 +1,252 @@
+// Many threads through the binary interface: audio threads whose stacks lie
+// exactly 256 KiB apart (a pool made with 252 KiB stacks), each owning its
+// instances while the main thread creates and releases others; threads
+// that come and go while the module stays loaded; and threads that outlive
+// the module's unload (and see it loaded again). Meant for ThreadSanitizer
+// and AddressSanitizer as much as for plain builds.
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostlib/process_data.h"
+#include "instance_fixture.h"
+
+namespace {
+
+using namespace vst3;
+using corvex::hostlib::ProcessBlock;
+using corvex::testing::BundleFixture;
+using corvex::testing::Faces;
+
+constexpr int32_t kFrames = 32;
+
+// An instance set up for kFrames, made and torn down on the calling thread.
+class Instance {
+ public:
+  Instance(const BundleFixture& bundle, const Uid& cid) : f_(bundle.create(cid)) {
+    ProcessSetup setup{kRealtime, kSample32, kFrames, 48000.0};
+    EXPECT_EQ(f_.c()->vtbl->initialize(f_.component, nullptr), kResultOk);
+    EXPECT_EQ(f_.audio->vtbl->setupProcessing(f_.audio, &setup), kResultOk);
+    EXPECT_EQ(f_.c()->vtbl->setActive(f_.component, 1), kResultOk);
+    EXPECT_EQ(f_.audio->vtbl->setProcessing(f_.audio, 1), kResultOk);
+  }
+  ~Instance() {
+    f_.audio->vtbl->setProcessing(f_.audio, 0);
+    f_.c()->vtbl->setActive(f_.component, 0);
+    EXPECT_EQ(BundleFixture::release(f_), 0u);
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  // Block `n` of a fixed test signal through the instance; the output's
+  // first left sample.
+  float process(ProcessBlock& block, int n) {
+    for (int c = 0; c < 2; ++c) {
+      std::vector<float>& in = block.samples(0, 0, c);
+      for (int32_t i = 0; i < kFrames; ++i) in[i] = 0.5f * std::sin(0.01f * static_cast<float>(n * kFrames + i) + c);
+    }
+    EXPECT_EQ(f_.audio->vtbl->process(f_.audio, block.data()), kResultOk);
+    return block.samples(1, 0, 0)[0];
+  }
+
+ private:
+  Faces f_;
+};
+
+// Threads on stacks carved from one mapping, 256 KiB apart, each 252 KiB
+// with the 4 KiB between them left as a guard page.
+class CollidingStacks {
+ public:
+  static constexpr size_t kPitch = 256 * 1024;
+  static constexpr size_t kGuard = 4096;
+
+  explicit CollidingStacks(size_t count) : count_(count) {
+    region_ = mmap(nullptr, kPitch * count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region_ == MAP_FAILED) region_ = nullptr;
+  }
+  ~CollidingStacks() {
+    join();
+    if (region_ != nullptr) munmap(region_, kPitch * count_);
+  }
+
+  // Starts thread i (< count) running `body`.
+  bool start(size_t i, std::function<void()> body) {
+    if (region_ == nullptr || i >= count_) return false;
+    char* base = static_cast<char*>(region_) + i * kPitch;
+    mprotect(base, kGuard, PROT_NONE);
+    bodies_.push_back(std::make_unique<std::function<void()>>(std::move(body)));
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, base + kGuard, kPitch - kGuard);
+    pthread_t thread;
+    const int rc = pthread_create(
+        &thread, &attr,
+        [](void* arg) -> void* {
+          (*static_cast<std::function<void()>*>(arg))();
+          return nullptr;
+        },
+        bodies_.back().get());
+    pthread_attr_destroy(&attr);
+    if (rc != 0) return false;
+    threads_.push_back(thread);
+    return true;
+  }
+  void join() {
+    for (pthread_t t : threads_) pthread_join(t, nullptr);
+    threads_.clear();
+  }
+
+ private:
+  size_t count_;
+  void* region_ = nullptr;
+  std::vector<std::unique_ptr<std::function<void()>>> bodies_;
+  std::vector<pthread_t> threads_;
+};
+
+// The first left sample of each of `blocks` blocks, one instance, this thread.
+std::vector<float> reference(const BundleFixture& bundle, const Uid& cid, int blocks) {
+  Instance instance(bundle, cid);
+  ProcessBlock block({2}, {2}, kFrames);
+  std::vector<float> out;
+  for (int n = 0; n < blocks; ++n) out.push_back(instance.process(block, n));
+  return out;
+}
+
+TEST(Threads, AudioThreadsOnCollidingStacksEachGetTheirOwnResult) {
+  BundleFixture bundle(COILWARM_BUNDLE);
+  const Uid editions[2] = {bundle.classNamed("Coilwarm (Oct 2011 x86)"),
+                           bundle.classNamed("Coilwarm (Isolating Transformer)")};
+  constexpr int kBlocks = 150;
+  const std::vector<float> expected[2] = {reference(bundle, editions[0], kBlocks),
+                                          reference(bundle, editions[1], kBlocks)};
+
+  constexpr size_t kThreads = 8;
+  std::atomic<size_t> running{kThreads};
+  std::atomic<int> mismatches{0};
+  CollidingStacks stacks(kThreads);
+  for (size_t t = 0; t < kThreads; ++t) {
+    ASSERT_TRUE(stacks.start(t, [&, t] {
+      {
+        // Two instances of this thread's own, processed in turn.
+        Instance a(bundle, editions[t % 2]), b(bundle, editions[(t + 1) % 2]);
+        ProcessBlock blockA({2}, {2}, kFrames), blockB({2}, {2}, kFrames);
+        for (int n = 0; n < kBlocks; ++n) {
+          if (a.process(blockA, n) != expected[t % 2][n]) mismatches.fetch_add(1);
+          if (b.process(blockB, n) != expected[(t + 1) % 2][n]) mismatches.fetch_add(1);
+        }
+      }
+      running.fetch_sub(1);
+    }));
+  }
+  // Meanwhile instances come and go here: the handle table is replaced and
+  // its old arrays are freed while the audio threads read it.
+  int churned = 0;
+  while (running.load() != 0 || churned < 20) {
+    Faces f = bundle.create(editions[churned % 2]);
+    EXPECT_EQ(BundleFixture::release(f), 0u);
+    ++churned;
+  }
+  stacks.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(Threads, ThreadsComeAndGoWhileTheModuleStaysLoaded) {
+  // More threads than the module has reader slots, one after another, each
+  // taking a few blocks of the same instance as a host pool may.
+  BundleFixture bundle(COILWARM_BUNDLE);
+  const Uid cid = bundle.classNamed("Coilwarm (Retained x64)");
+  const std::vector<float> expected = reference(bundle, cid, 600);
+  Instance instance(bundle, cid);
+  ProcessBlock block({2}, {2}, kFrames);
+  int n = 0, mismatches = 0;
+  for (int t = 0; t < 300; ++t) {
+    std::thread([&] {
+      for (int k = 0; k < 2; ++k, ++n) mismatches += instance.process(block, n) != expected[n] ? 1 : 0;
+    }).join();
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// A thread that waits between steps the main thread hands it.
+class Worker {
+ public:
+  Worker() : thread_([this] { loop(); }) {}
+  ~Worker() {
+    run(nullptr);
+    thread_.join();
+  }
+  // Runs `step` on the worker and waits for it; null ends the worker.
+  void run(std::function<void()> step) {
+    std::unique_lock lock(mu_);
+    step_ = std::move(step);
+    stop_ = !step_;
+    pending_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return !pending_ || stop_; });
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [this] { return pending_; });
+      if (stop_) return;
+      step_();
+      pending_ = false;
+      cv_.notify_all();
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::function<void()> step_;
+  bool pending_ = false, stop_ = false;
+  std::thread thread_;
+};
+
+bool loaded(const std::string& modulePath) {
+  void* h = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (h != nullptr) dlclose(h);
+  return h != nullptr;
+}
+
+// Process a few blocks of a fresh instance on `worker`.
+void processOn(Worker& worker, const BundleFixture& bundle, const Uid& cid) {
+  worker.run([&] {
+    Instance instance(bundle, cid);
+    ProcessBlock block({2}, {2}, kFrames);
+    for (int n = 0; n < 4; ++n) EXPECT_TRUE(std::isfinite(instance.process(block, n)));
+  });
+}
+
+TEST(Threads, ThreadsOutliveTheModuleAndSeeItLoadedAgain) {
+  std::string modulePath;
+  ASSERT_FALSE(corvex::hostlib::FindModule(COILWARM_BUNDLE, &modulePath));
+  auto worker = std::make_unique<Worker>();
+  {
+    auto bundle = std::make_unique<BundleFixture>(COILWARM_BUNDLE);
+    processOn(*worker, *bundle, bundle->classNamed("Coilwarm (Oct 2011 x64)"));
+    bundle.reset();
+  }
+  ASSERT_FALSE(loaded(modulePath)) << "the module is really unloaded";
+  // A thread that used the old module calls into the new one, then ends
+  // while it is loaded; the first one's exit finds nothing of the old.
+  Worker other;
+  {
+    BundleFixture bundle(COILWARM_BUNDLE);
+    processOn(*worker, bundle, bundle.classNamed("Coilwarm (Oct 2011 x64)"));
+    processOn(other, bundle, bundle.classNamed("Coilwarm (Retained x86)"));
+    worker.reset();
+  }
+  EXPECT_FALSE(loaded(modulePath));
+}
+
+}  // namespace
