@@ -62,11 +62,19 @@ class Instance {
   Faces f_;
 };
 
-// Threads on stacks carved from one mapping, 256 KiB apart, each 252 KiB
-// with the 4 KiB between them left as a guard page.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// The sanitizers' thread state lives on the stack too: a multiple of
+// 256 KiB, so the addresses line up all the same.
+constexpr size_t kStackPitch = 4 * 256 * 1024;
+#else
+constexpr size_t kStackPitch = 256 * 1024;
+#endif
+
+// Threads on stacks carved from one mapping, kStackPitch apart (256 KiB:
+// each 252 KiB, with the 4 KiB between them left as a guard page).
 class CollidingStacks {
  public:
-  static constexpr size_t kPitch = 256 * 1024;
+  static constexpr size_t kPitch = kStackPitch;
   static constexpr size_t kGuard = 4096;
 
   explicit CollidingStacks(size_t count) : count_(count) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "fake_component.h"
+#include "hostlib/memory_stream.h"
 #include "framework/plugin/class_table.h"
 #include "vst3/bridge/bridge.h"
 #include "vst3/component/component_impl.h"
@@ -417,6 +418,41 @@ TEST(Bridge, AReplacedProcessContextIsFreedBySetupItself) {
     ASSERT_EQ(BridgeAudioSetupProcessing(id, &setup), 0);
     EXPECT_EQ(bridge::pendingRetired(), 0u) << "setup " << i;
   }
+  wrapper.reset();
+  BridgeReleaseComponent(id);
+}
+
+// A parameterless processor with a custom section of its own: its state is
+// that section alone, saved and restored through the state entries.
+TEST(Bridge, AProcessorWithoutParametersKeepsItsCustomState) {
+  struct CustomOnly final : NullProcessor, plugin::StatefulProcessor {
+    Error LoadCustomState(plugin::ByteReader& reader) override {
+      uint8_t byte = 0;
+      Error err = plugin::ReadFull(reader, &byte, 1);
+      if (!err) kept = byte;
+      return err;
+    }
+    Error SaveCustomState(plugin::ByteWriter& writer) override {
+      size_t put = 0;
+      return writer.Write(&kept, 1, put);
+    }
+    uint8_t kept = 7;
+  };
+  auto wrapper = std::make_shared<bridge::componentWrapper>();
+  auto processor = std::make_unique<CustomOnly>();
+  CustomOnly* custom = processor.get();
+  wrapper->component = std::make_unique<bridge::componentImpl>(std::move(processor));
+  const uint64_t id = bridge::registerComponent(wrapper);
+  hostlib::MemoryStream saved;
+  ASSERT_EQ(BridgeComponentGetState(id, saved.face()), 0);
+  // header, version 2, no parameter, marker 1, length 1, the byte
+  const std::vector<uint8_t> expected = {'C', 'O', 'R', 'V', 'E', 'X', 2, 0, 0, 0, 0, 0, 0, 0,
+                                         1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7};
+  EXPECT_EQ(saved.bytes(), expected);
+  custom->kept = 0;
+  saved.rewind();
+  ASSERT_EQ(BridgeComponentSetState(id, saved.face()), 0);
+  EXPECT_EQ(custom->kept, 7);
   wrapper.reset();
   BridgeReleaseComponent(id);
 }
