@@ -5,8 +5,6 @@
 // the module's unload (and see it loaded again). Meant for ThreadSanitizer
 // and AddressSanitizer as much as for plain builds.
 #include <dlfcn.h>
-#include <pthread.h>
-#include <sys/mman.h>
 
 #include <atomic>
 #include <cmath>
@@ -19,12 +17,14 @@
 
 #include "hostlib/process_data.h"
 #include "instance_fixture.h"
+#include "tests/support/colliding_stacks.h"
 
 namespace {
 
 using namespace vst3;
 using corvex::hostlib::ProcessBlock;
 using corvex::testing::BundleFixture;
+using corvex::testing::CollidingStacks;
 using corvex::testing::Faces;
 
 constexpr int32_t kFrames = 32;
@@ -70,56 +70,6 @@ constexpr size_t kStackPitch = 4 * 256 * 1024;
 constexpr size_t kStackPitch = 256 * 1024;
 #endif
 
-// Threads on stacks carved from one mapping, kStackPitch apart (256 KiB:
-// each 252 KiB, with the 4 KiB between them left as a guard page).
-class CollidingStacks {
- public:
-  static constexpr size_t kPitch = kStackPitch;
-  static constexpr size_t kGuard = 4096;
-
-  explicit CollidingStacks(size_t count) : count_(count) {
-    region_ = mmap(nullptr, kPitch * count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region_ == MAP_FAILED) region_ = nullptr;
-  }
-  ~CollidingStacks() {
-    join();
-    if (region_ != nullptr) munmap(region_, kPitch * count_);
-  }
-
-  // Starts thread i (< count) running `body`.
-  bool start(size_t i, std::function<void()> body) {
-    if (region_ == nullptr || i >= count_) return false;
-    char* base = static_cast<char*>(region_) + i * kPitch;
-    mprotect(base, kGuard, PROT_NONE);
-    bodies_.push_back(std::make_unique<std::function<void()>>(std::move(body)));
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstack(&attr, base + kGuard, kPitch - kGuard);
-    pthread_t thread;
-    const int rc = pthread_create(
-        &thread, &attr,
-        [](void* arg) -> void* {
-          (*static_cast<std::function<void()>*>(arg))();
-          return nullptr;
-        },
-        bodies_.back().get());
-    pthread_attr_destroy(&attr);
-    if (rc != 0) return false;
-    threads_.push_back(thread);
-    return true;
-  }
-  void join() {
-    for (pthread_t t : threads_) pthread_join(t, nullptr);
-    threads_.clear();
-  }
-
- private:
-  size_t count_;
-  void* region_ = nullptr;
-  std::vector<std::unique_ptr<std::function<void()>>> bodies_;
-  std::vector<pthread_t> threads_;
-};
-
 // The first left sample of each of `blocks` blocks, one instance, this thread.
 std::vector<float> reference(const BundleFixture& bundle, const Uid& cid, int blocks) {
   Instance instance(bundle, cid);
@@ -140,7 +90,7 @@ TEST(Threads, AudioThreadsOnCollidingStacksEachGetTheirOwnResult) {
   constexpr size_t kThreads = 8;
   std::atomic<size_t> running{kThreads};
   std::atomic<int> mismatches{0};
-  CollidingStacks stacks(kThreads);
+  CollidingStacks stacks(kThreads, kStackPitch);
   for (size_t t = 0; t < kThreads; ++t) {
     ASSERT_TRUE(stacks.start(t, [&, t] {
       {

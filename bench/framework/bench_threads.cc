@@ -1,0 +1,230 @@
+// How the process path scales with a host's thread pool: T threads, each
+// pinned to its own core and owning N instances of a Coilwarm edition that
+// it made and set up itself, process their instances in turn, block after
+// block, for a fixed time. Every case runs with the default thread stacks
+// and with 252 KiB stacks 256 KiB apart (one mapping, as a pool with fixed
+// stacks lands). Printed per case: frames per second per thread (the mean
+// over threads, and the slowest thread) and the per-thread efficiency
+// against one thread of the same edition, stacks, N and block length, all
+// from the same run.
+//
+//   bench_threads [--bundle PATH] [--seconds S] [--threads 1,2,4,8,15]
+//                 [--instances 1,16,256] [--frames 32,512] [--editions 0,4]
+//
+// Threads default to 1, 2, 4, 8 and every core the process may use; the
+// bundle to the one this build made (give another to compare builds).
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "hostlib/bundle.h"
+#include "hostlib/factory.h"
+#include "hostlib/process_data.h"
+#include "tests/support/colliding_stacks.h"
+#include "vst3/abi/audio_processor.h"
+#include "vst3/abi/component.h"
+#include "vst3/abi/iids.h"
+
+namespace {
+
+using namespace vst3;
+using Clock = std::chrono::steady_clock;
+
+std::vector<int> parseList(const char* text) {
+  std::vector<int> out;
+  for (const char* p = text; *p != '\0';) {
+    char* end = nullptr;
+    out.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+    if (end == p) break;
+    p = *end == ',' ? end + 1 : end;
+  }
+  return out;
+}
+
+// One instance, made, set up and torn down on the thread that owns it.
+struct Instance {
+  void* component = nullptr;
+  IAudioProcessor* audio = nullptr;
+
+  Instance(IPluginFactory* f, const Uid& cid, int32_t frames) {
+    f->vtbl->createInstance(f, reinterpret_cast<const char*>(cid.bytes),
+                            reinterpret_cast<const char*>(kIComponentIID.bytes), &component);
+    if (component == nullptr) return;
+    void* p = nullptr;
+    queryInterface(component, kIAudioProcessorIID, &p);
+    audio = static_cast<IAudioProcessor*>(p);
+    auto* c = static_cast<IComponent*>(component);
+    ProcessSetup setup{kRealtime, kSample32, frames, 48000.0};
+    c->vtbl->initialize(component, nullptr);
+    audio->vtbl->setupProcessing(audio, &setup);
+    c->vtbl->setActive(component, 1);
+    audio->vtbl->setProcessing(audio, 1);
+  }
+  ~Instance() {
+    if (component == nullptr) return;
+    auto* c = static_cast<IComponent*>(component);
+    audio->vtbl->setProcessing(audio, 0);
+    c->vtbl->setActive(component, 0);
+    c->vtbl->terminate(component);
+    release(audio);
+    release(component);
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+};
+
+struct Case {
+  int edition;
+  bool smallStacks;
+  int frames;
+  int instances;
+  int threads;
+};
+
+// Frames per second of each thread.
+std::vector<double> run(IPluginFactory* factory, const Uid& cid, const Case& c, const std::vector<int>& cpus,
+                        double seconds) {
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false}, stop{false};
+  std::vector<double> rates(static_cast<size_t>(c.threads), 0.0);
+  auto body = [&](int t) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpus[static_cast<size_t>(t) % cpus.size()], &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+    std::vector<std::unique_ptr<Instance>> instances;
+    for (int i = 0; i < c.instances; ++i) instances.push_back(std::make_unique<Instance>(factory, cid, c.frames));
+    corvex::hostlib::ProcessBlock block({2}, {2}, c.frames);
+    for (int ch = 0; ch < 2; ++ch) {
+      std::vector<float>& in = block.samples(0, 0, ch);
+      for (int i = 0; i < c.frames; ++i) in[i] = 0.25f * static_cast<float>((i * (7 + ch)) % 23) / 23.0f;
+    }
+    auto round = [&] {
+      for (auto& inst : instances) inst->audio->vtbl->process(inst->audio, block.data());
+    };
+    round();  // warm
+    ready.fetch_add(1);
+    while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+    const Clock::time_point start = Clock::now();
+    long rounds = 0;
+    while (!stop.load(std::memory_order_relaxed)) {
+      round();
+      ++rounds;
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    rates[static_cast<size_t>(t)] = static_cast<double>(rounds) * c.instances * c.frames / elapsed;
+  };
+  corvex::testing::CollidingStacks stacks(static_cast<size_t>(c.threads), 256 * 1024);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < c.threads; ++t) {
+    if (c.smallStacks) {
+      if (!stacks.start(static_cast<size_t>(t), [&body, t] { body(t); })) {
+        std::fprintf(stderr, "cannot start a thread on a 252 KiB stack\n");
+        std::exit(1);
+      }
+    } else {
+      threads.emplace_back(body, t);
+    }
+  }
+  while (ready.load() < c.threads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  go.store(true, std::memory_order_release);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop.store(true);
+  for (auto& th : threads) th.join();
+  stacks.join();
+  return rates;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string bundlePath = CORVEX_COILWARM_BUNDLE;
+  double seconds = 0.3;
+  cpu_set_t allowed;
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  std::vector<int> cpus;
+  for (int i = 0; i < CPU_SETSIZE; ++i) {
+    if (CPU_ISSET(i, &allowed)) cpus.push_back(i);
+  }
+  const int cores = static_cast<int>(cpus.size());
+  std::vector<int> threadCounts;
+  for (int t : {1, 2, 4, 8}) {
+    if (t < cores) threadCounts.push_back(t);
+  }
+  threadCounts.push_back(cores);
+  std::vector<int> instanceCounts = {1, 16, 256}, frameCounts = {32, 512}, editions = {0, 4};
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string opt = argv[i];
+    if (opt == "--bundle") bundlePath = argv[i + 1];
+    else if (opt == "--seconds") seconds = std::atof(argv[i + 1]);
+    else if (opt == "--threads") threadCounts = parseList(argv[i + 1]);
+    else if (opt == "--instances") instanceCounts = parseList(argv[i + 1]);
+    else if (opt == "--frames") frameCounts = parseList(argv[i + 1]);
+    else if (opt == "--editions") editions = parseList(argv[i + 1]);
+    else {
+      std::fprintf(stderr, "unknown option %s\n", opt.c_str());
+      return 2;
+    }
+  }
+
+  std::unique_ptr<corvex::hostlib::Bundle> bundle;
+  if (corvex::Error err = corvex::hostlib::Bundle::Open(bundlePath, &bundle)) {
+    std::fprintf(stderr, "%s\n", err.Message().c_str());
+    return 1;
+  }
+  std::vector<corvex::hostlib::ClassInfo> all, classes;
+  corvex::hostlib::GetClasses(bundle->factory(), &all);
+  for (const auto& c : all) {
+    if (c.category == "Audio Module Class") classes.push_back(c);
+  }
+
+  std::printf("%s, %d cores usable, %.2f s per case\n", bundlePath.c_str(), cores, seconds);
+  std::printf("%-34s %-7s %6s %4s %3s %14s %14s %10s %10s\n", "edition", "stacks", "frames", "N", "T",
+              "frames/s/thr", "slowest thr", "efficiency", "slowest");
+  // Efficiency of T threads: their mean (and slowest) rate over the rate of
+  // one thread in the same configuration.
+  std::map<std::tuple<int, bool, int, int>, double> single;
+  double worst512 = 1e9, worst32 = 1e9;
+  for (int e : editions) {
+    if (e < 0 || e >= static_cast<int>(classes.size())) continue;
+    for (bool small : {false, true}) {
+      for (int frames : frameCounts) {
+        for (int n : instanceCounts) {
+          for (int t : threadCounts) {
+            const Case c{e, small, frames, n, t};
+            std::vector<double> rates = run(bundle->factory(), classes[static_cast<size_t>(e)].cid, c, cpus, seconds);
+            double mean = 0, slowest = rates.empty() ? 0 : rates[0];
+            for (double r : rates) {
+              mean += r / static_cast<double>(rates.size());
+              slowest = std::min(slowest, r);
+            }
+            const auto key = std::make_tuple(e, small, frames, n);
+            if (t == 1) single[key] = mean;
+            const double base = single.count(key) ? single[key] : 0;
+            const double eff = base > 0 ? mean / base : 0, effSlowest = base > 0 ? slowest / base : 0;
+            if (t > 1 && base > 0) {
+              (frames >= 512 ? worst512 : worst32) = std::min(frames >= 512 ? worst512 : worst32, eff);
+            }
+            std::printf("%-34s %-7s %6d %4d %3d %14.0f %14.0f %10.3f %10.3f\n", classes[static_cast<size_t>(e)].name.c_str(),
+                        small ? "252 KiB" : "default", frames, n, t, mean, slowest, eff, effSlowest);
+            std::fflush(stdout);
+          }
+        }
+      }
+    }
+  }
+  if (worst512 < 1e9) std::printf("lowest efficiency: %.3f at 512 frames (goal 0.95)\n", worst512);
+  if (worst32 < 1e9) std::printf("lowest efficiency: %.3f at 32 frames (goal 0.9)\n", worst32);
+  return 0;
+}
