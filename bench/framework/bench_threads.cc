@@ -6,7 +6,10 @@
 // stacks lands). Printed per case: frames per second per thread (the mean
 // over threads, and the slowest thread) and the per-thread efficiency
 // against one thread of the same edition, stacks, N and block length, all
-// from the same run.
+// from the same run; and the same efficiency in frames per second of the
+// threads' own CPU time, which time taken by other processes on a shared
+// machine does not lower (contention between the threads, bounced cache
+// lines or waits, still does).
 //
 //   bench_threads [--bundle PATH] [--seconds S] [--threads 1,2,4,8,15]
 //                 [--instances 1,16,256] [--frames 32,512] [--editions 0,4]
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <thread>
@@ -92,12 +96,23 @@ struct Case {
   int threads;
 };
 
-// Frames per second of each thread.
-std::vector<double> run(IPluginFactory* factory, const Uid& cid, const Case& c, const std::vector<int>& cpus,
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+struct Rates {
+  std::vector<double> wall;  // frames per second of each thread
+  std::vector<double> cpu;   // frames per second of its CPU time
+};
+
+Rates run(IPluginFactory* factory, const Uid& cid, const Case& c, const std::vector<int>& cpus,
                         double seconds) {
   std::atomic<int> ready{0};
   std::atomic<bool> go{false}, stop{false};
-  std::vector<double> rates(static_cast<size_t>(c.threads), 0.0);
+  Rates rates{std::vector<double>(static_cast<size_t>(c.threads), 0.0),
+              std::vector<double>(static_cast<size_t>(c.threads), 0.0)};
   auto body = [&](int t) {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -117,13 +132,17 @@ std::vector<double> run(IPluginFactory* factory, const Uid& cid, const Case& c, 
     ready.fetch_add(1);
     while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
     const Clock::time_point start = Clock::now();
+    const double cpuStart = threadSeconds();
     long rounds = 0;
     while (!stop.load(std::memory_order_relaxed)) {
       round();
       ++rounds;
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    rates[static_cast<size_t>(t)] = static_cast<double>(rounds) * c.instances * c.frames / elapsed;
+    const double cpu = threadSeconds() - cpuStart;
+    const double frames = static_cast<double>(rounds) * c.instances * c.frames;
+    rates.wall[static_cast<size_t>(t)] = frames / elapsed;
+    rates.cpu[static_cast<size_t>(t)] = cpu > 0 ? frames / cpu : 0;
   };
   corvex::testing::CollidingStacks stacks(static_cast<size_t>(c.threads), 256 * 1024);
   std::vector<std::thread> threads;
@@ -190,12 +209,17 @@ int main(int argc, char** argv) {
   }
 
   std::printf("%s, %d cores usable, %.2f s per case\n", bundlePath.c_str(), cores, seconds);
-  std::printf("%-34s %-7s %6s %4s %3s %14s %14s %10s %10s\n", "edition", "stacks", "frames", "N", "T",
-              "frames/s/thr", "slowest thr", "efficiency", "slowest");
+  std::printf("%-34s %-7s %6s %4s %3s %14s %14s %10s %10s %10s\n", "edition", "stacks", "frames", "N", "T",
+              "frames/s/thr", "slowest thr", "efficiency", "slowest", "eff (cpu)");
   // Efficiency of T threads: their mean (and slowest) rate over the rate of
   // one thread in the same configuration.
-  std::map<std::tuple<int, bool, int, int>, double> single;
-  double worst512 = 1e9, worst32 = 1e9;
+  std::map<std::tuple<int, bool, int, int>, std::pair<double, double>> single;
+  double worst[2] = {1e9, 1e9}, worstCpu[2] = {1e9, 1e9};  // [0] 32 frames, [1] 512
+  auto mean = [](const std::vector<double>& v) {
+    double m = 0;
+    for (double x : v) m += x / static_cast<double>(v.size());
+    return m;
+  };
   for (int e : editions) {
     if (e < 0 || e >= static_cast<int>(classes.size())) continue;
     for (bool small : {false, true}) {
@@ -203,28 +227,32 @@ int main(int argc, char** argv) {
         for (int n : instanceCounts) {
           for (int t : threadCounts) {
             const Case c{e, small, frames, n, t};
-            std::vector<double> rates = run(bundle->factory(), classes[static_cast<size_t>(e)].cid, c, cpus, seconds);
-            double mean = 0, slowest = rates.empty() ? 0 : rates[0];
-            for (double r : rates) {
-              mean += r / static_cast<double>(rates.size());
-              slowest = std::min(slowest, r);
-            }
+            const Rates rates = run(bundle->factory(), classes[static_cast<size_t>(e)].cid, c, cpus, seconds);
+            const double wall = mean(rates.wall), cpu = mean(rates.cpu);
+            const double slowest = *std::min_element(rates.wall.begin(), rates.wall.end());
             const auto key = std::make_tuple(e, small, frames, n);
-            if (t == 1) single[key] = mean;
-            const double base = single.count(key) ? single[key] : 0;
-            const double eff = base > 0 ? mean / base : 0, effSlowest = base > 0 ? slowest / base : 0;
+            if (t == 1) single[key] = {wall, cpu};
+            const auto [base, baseCpu] = single.count(key) ? single[key] : std::make_pair(0.0, 0.0);
+            const double eff = base > 0 ? wall / base : 0, effCpu = baseCpu > 0 ? cpu / baseCpu : 0;
             if (t > 1 && base > 0) {
-              (frames >= 512 ? worst512 : worst32) = std::min(frames >= 512 ? worst512 : worst32, eff);
+              const int k = frames >= 512 ? 1 : 0;
+              worst[k] = std::min(worst[k], eff);
+              worstCpu[k] = std::min(worstCpu[k], effCpu);
             }
-            std::printf("%-34s %-7s %6d %4d %3d %14.0f %14.0f %10.3f %10.3f\n", classes[static_cast<size_t>(e)].name.c_str(),
-                        small ? "252 KiB" : "default", frames, n, t, mean, slowest, eff, effSlowest);
+            std::printf("%-34s %-7s %6d %4d %3d %14.0f %14.0f %10.3f %10.3f %10.3f\n",
+                        classes[static_cast<size_t>(e)].name.c_str(), small ? "252 KiB" : "default", frames, n, t,
+                        wall, slowest, eff, base > 0 ? slowest / base : 0, effCpu);
             std::fflush(stdout);
           }
         }
       }
     }
   }
-  if (worst512 < 1e9) std::printf("lowest efficiency: %.3f at 512 frames (goal 0.95)\n", worst512);
-  if (worst32 < 1e9) std::printf("lowest efficiency: %.3f at 32 frames (goal 0.9)\n", worst32);
+  const char* goals[2] = {"32 frames (goal 0.9)", "512 frames (goal 0.95)"};
+  for (int k = 0; k < 2; ++k) {
+    if (worst[k] < 1e9) {
+      std::printf("lowest efficiency at %s: %.3f; in CPU time: %.3f\n", goals[k], worst[k], worstCpu[k]);
+    }
+  }
   return 0;
 }
