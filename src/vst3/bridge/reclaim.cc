@@ -27,6 +27,9 @@ struct alignas(kLine) ReaderSlot {
 namespace {
 
 ReaderSlot slots[kReaderSlots];
+// Changed only when a thread claims or gives back a slot: a thread that
+// finds every slot taken learns it without scanning them all.
+alignas(kLine) std::atomic<size_t> slotsTaken{0};
 alignas(kLine) std::atomic<uint64_t> globalEpoch{1};
 alignas(kLine) std::atomic<uint64_t> overflowReaders{0};
 
@@ -37,6 +40,7 @@ void releaseSlot(void* value) {
   slot->depth = 0;
   slot->epoch.store(0, std::memory_order_release);
   slot->claimed.store(false, std::memory_order_release);
+  slotsTaken.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // Made on first use and deleted at unload (see thread_key.h).
@@ -48,7 +52,7 @@ ThreadKey& slotKey() {
 // Once per thread: the first free slot, or null when every slot is held by
 // a live thread or the key cannot keep it.
 [[gnu::noinline]] ReaderSlot* claimSlot(ThreadKey& key) {
-  if (!key.usable()) return nullptr;
+  if (!key.usable() || slotsTaken.load(std::memory_order_relaxed) >= kReaderSlots) return nullptr;
   for (ReaderSlot& slot : slots) {
     if (slot.claimed.load(std::memory_order_relaxed)) continue;
     if (slot.claimed.exchange(true, std::memory_order_acquire)) continue;
@@ -56,6 +60,7 @@ ThreadKey& slotKey() {
       slot.claimed.store(false, std::memory_order_release);
       return nullptr;
     }
+    slotsTaken.fetch_add(1, std::memory_order_relaxed);
     return &slot;
   }
   return nullptr;
