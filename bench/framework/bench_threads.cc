@@ -35,10 +35,8 @@
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
 #include "hostlib/process_data.h"
+#include "process_load.h"
 #include "tests/support/colliding_stacks.h"
-#include "vst3/abi/audio_processor.h"
-#include "vst3/abi/component.h"
-#include "vst3/abi/iids.h"
 
 namespace {
 
@@ -55,38 +53,6 @@ std::vector<int> parseList(const char* text) {
   }
   return out;
 }
-
-// One instance, made, set up and torn down on the thread that owns it.
-struct Instance {
-  void* component = nullptr;
-  IAudioProcessor* audio = nullptr;
-
-  Instance(IPluginFactory* f, const Uid& cid, int32_t frames) {
-    f->vtbl->createInstance(f, reinterpret_cast<const char*>(cid.bytes),
-                            reinterpret_cast<const char*>(kIComponentIID.bytes), &component);
-    if (component == nullptr) return;
-    void* p = nullptr;
-    queryInterface(component, kIAudioProcessorIID, &p);
-    audio = static_cast<IAudioProcessor*>(p);
-    auto* c = static_cast<IComponent*>(component);
-    ProcessSetup setup{kRealtime, kSample32, frames, 48000.0};
-    c->vtbl->initialize(component, nullptr);
-    audio->vtbl->setupProcessing(audio, &setup);
-    c->vtbl->setActive(component, 1);
-    audio->vtbl->setProcessing(audio, 1);
-  }
-  ~Instance() {
-    if (component == nullptr) return;
-    auto* c = static_cast<IComponent*>(component);
-    audio->vtbl->setProcessing(audio, 0);
-    c->vtbl->setActive(component, 0);
-    c->vtbl->terminate(component);
-    release(audio);
-    release(component);
-  }
-  Instance(const Instance&) = delete;
-  Instance& operator=(const Instance&) = delete;
-};
 
 struct Case {
   int edition;
@@ -118,15 +84,15 @@ Rates run(IPluginFactory* factory, const Uid& cid, const Case& c, const std::vec
     CPU_ZERO(&set);
     CPU_SET(cpus[static_cast<size_t>(t) % cpus.size()], &set);
     pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-    std::vector<std::unique_ptr<Instance>> instances;
-    for (int i = 0; i < c.instances; ++i) instances.push_back(std::make_unique<Instance>(factory, cid, c.frames));
+    std::vector<std::unique_ptr<benchload::instance>> instances;
+    for (int i = 0; i < c.instances; ++i) instances.push_back(std::make_unique<benchload::instance>(factory, cid, c.frames));
     corvex::hostlib::ProcessBlock block({2}, {2}, c.frames);
     for (int ch = 0; ch < 2; ++ch) {
       std::vector<float>& in = block.samples(0, 0, ch);
-      for (int i = 0; i < c.frames; ++i) in[i] = 0.25f * static_cast<float>((i * (7 + ch)) % 23) / 23.0f;
+      for (int i = 0; i < c.frames; ++i) in[i] = benchload::inputSample(i, ch);
     }
     auto round = [&] {
-      for (auto& inst : instances) inst->audio->vtbl->process(inst->audio, block.data());
+      for (auto& inst : instances) inst->process(block.data());
     };
     round();  // warm
     ready.fetch_add(1);
