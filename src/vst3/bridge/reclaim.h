@@ -10,9 +10,10 @@
 // thread claims a slot of a fixed array on its first read section and keeps
 // it until it exits; entering a read section stores the global epoch in the
 // thread's own slot (one sequentially consistent store to a cache line no
-// other thread writes), nested sections keep the outermost epoch. A writer retires an
-// object tagged with the epoch current at retirement (then advances the
-// epoch) and frees it when every slot in a section holds a later epoch.
+// other thread writes), nested sections keep the outermost epoch. A writer
+// retires an object tagged with the epoch current at retirement (then
+// advances the epoch) and frees it when every slot in a section holds a
+// later epoch.
 // Writers never wait for readers, so a bridge call that re-enters the module
 // (a host callback that releases another instance) can never deadlock;
 // unlike hazard pointers, readers protect any number of objects with one
