@@ -26,41 +26,20 @@ using corvex::hostlib::ProcessBlock;
 using corvex::testing::BundleFixture;
 using corvex::testing::CollidingStacks;
 using corvex::testing::Faces;
+using corvex::testing::ProcessingSession;
 
 constexpr int32_t kFrames = 32;
 
-// An instance set up for kFrames, made and torn down on the calling thread.
-class Instance {
- public:
-  Instance(const BundleFixture& bundle, const Uid& cid) : f_(bundle.create(cid)) {
-    ProcessSetup setup{kRealtime, kSample32, kFrames, 48000.0};
-    EXPECT_EQ(f_.c()->vtbl->initialize(f_.component, nullptr), kResultOk);
-    EXPECT_EQ(f_.audio->vtbl->setupProcessing(f_.audio, &setup), kResultOk);
-    EXPECT_EQ(f_.c()->vtbl->setActive(f_.component, 1), kResultOk);
-    EXPECT_EQ(f_.audio->vtbl->setProcessing(f_.audio, 1), kResultOk);
+// Block `n` of a fixed test signal through the session's instance; the
+// output's first left sample.
+float processBlock(ProcessingSession& session, ProcessBlock& block, int n) {
+  for (int c = 0; c < 2; ++c) {
+    std::vector<float>& in = block.samples(0, 0, c);
+    for (int32_t i = 0; i < kFrames; ++i) in[i] = 0.5f * std::sin(0.01f * static_cast<float>(n * kFrames + i) + c);
   }
-  ~Instance() {
-    f_.audio->vtbl->setProcessing(f_.audio, 0);
-    f_.c()->vtbl->setActive(f_.component, 0);
-    EXPECT_EQ(BundleFixture::release(f_), 0u);
-  }
-  Instance(const Instance&) = delete;
-  Instance& operator=(const Instance&) = delete;
-
-  // Block `n` of a fixed test signal through the instance; the output's
-  // first left sample.
-  float process(ProcessBlock& block, int n) {
-    for (int c = 0; c < 2; ++c) {
-      std::vector<float>& in = block.samples(0, 0, c);
-      for (int32_t i = 0; i < kFrames; ++i) in[i] = 0.5f * std::sin(0.01f * static_cast<float>(n * kFrames + i) + c);
-    }
-    EXPECT_EQ(f_.audio->vtbl->process(f_.audio, block.data()), kResultOk);
-    return block.samples(1, 0, 0)[0];
-  }
-
- private:
-  Faces f_;
-};
+  EXPECT_EQ(session.process(block.data()), kResultOk);
+  return block.samples(1, 0, 0)[0];
+}
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 // The sanitizers' thread state lives on the stack too: a multiple of
@@ -71,18 +50,17 @@ constexpr size_t kStackPitch = 256 * 1024;
 #endif
 
 // The first left sample of each of `blocks` blocks, one instance, this thread.
-std::vector<float> reference(const BundleFixture& bundle, const Uid& cid, int blocks) {
-  Instance instance(bundle, cid);
+std::vector<float> reference(const BundleFixture& bundle, const char* className, int blocks) {
+  ProcessingSession session(bundle, className);
   ProcessBlock block({2}, {2}, kFrames);
   std::vector<float> out;
-  for (int n = 0; n < blocks; ++n) out.push_back(instance.process(block, n));
+  for (int n = 0; n < blocks; ++n) out.push_back(processBlock(session, block, n));
   return out;
 }
 
 TEST(Threads, AudioThreadsOnCollidingStacksEachGetTheirOwnResult) {
   BundleFixture bundle(COILWARM_BUNDLE);
-  const Uid editions[2] = {bundle.classNamed("Coilwarm (Oct 2011 x86)"),
-                           bundle.classNamed("Coilwarm (Isolating Transformer)")};
+  const char* const editions[2] = {"Coilwarm (Oct 2011 x86)", "Coilwarm (Isolating Transformer)"};
   constexpr int kBlocks = 150;
   const std::vector<float> expected[2] = {reference(bundle, editions[0], kBlocks),
                                           reference(bundle, editions[1], kBlocks)};
@@ -95,11 +73,11 @@ TEST(Threads, AudioThreadsOnCollidingStacksEachGetTheirOwnResult) {
     ASSERT_TRUE(stacks.start(t, [&, t] {
       {
         // Two instances of this thread's own, processed in turn.
-        Instance a(bundle, editions[t % 2]), b(bundle, editions[(t + 1) % 2]);
+        ProcessingSession a(bundle, editions[t % 2]), b(bundle, editions[(t + 1) % 2]);
         ProcessBlock blockA({2}, {2}, kFrames), blockB({2}, {2}, kFrames);
         for (int n = 0; n < kBlocks; ++n) {
-          if (a.process(blockA, n) != expected[t % 2][n]) mismatches.fetch_add(1);
-          if (b.process(blockB, n) != expected[(t + 1) % 2][n]) mismatches.fetch_add(1);
+          if (processBlock(a, blockA, n) != expected[t % 2][n]) mismatches.fetch_add(1);
+          if (processBlock(b, blockB, n) != expected[(t + 1) % 2][n]) mismatches.fetch_add(1);
         }
       }
       running.fetch_sub(1);
@@ -109,7 +87,7 @@ TEST(Threads, AudioThreadsOnCollidingStacksEachGetTheirOwnResult) {
   // its old arrays are freed while the audio threads read it.
   int churned = 0;
   while (running.load() != 0 || churned < 20) {
-    Faces f = bundle.create(editions[churned % 2]);
+    Faces f = bundle.create(bundle.classNamed(editions[churned % 2]));
     EXPECT_EQ(BundleFixture::release(f), 0u);
     ++churned;
   }
@@ -121,14 +99,14 @@ TEST(Threads, ThreadsComeAndGoWhileTheModuleStaysLoaded) {
   // More threads than the module has reader slots, one after another, each
   // taking a few blocks of the same instance as a host pool may.
   BundleFixture bundle(COILWARM_BUNDLE);
-  const Uid cid = bundle.classNamed("Coilwarm (Retained x64)");
-  const std::vector<float> expected = reference(bundle, cid, 600);
-  Instance instance(bundle, cid);
+  const char* const name = "Coilwarm (Retained x64)";
+  const std::vector<float> expected = reference(bundle, name, 600);
+  ProcessingSession session(bundle, name);
   ProcessBlock block({2}, {2}, kFrames);
   int n = 0, mismatches = 0;
   for (int t = 0; t < 300; ++t) {
     std::thread([&] {
-      for (int k = 0; k < 2; ++k, ++n) mismatches += instance.process(block, n) != expected[n] ? 1 : 0;
+      for (int k = 0; k < 2; ++k, ++n) mismatches += processBlock(session, block, n) != expected[n] ? 1 : 0;
     }).join();
   }
   EXPECT_EQ(mismatches, 0);
@@ -177,11 +155,11 @@ bool loaded(const std::string& modulePath) {
 }
 
 // Process a few blocks of a fresh instance on `worker`.
-void processOn(Worker& worker, const BundleFixture& bundle, const Uid& cid) {
+void processOn(Worker& worker, const BundleFixture& bundle, const char* className) {
   worker.run([&] {
-    Instance instance(bundle, cid);
+    ProcessingSession session(bundle, className);
     ProcessBlock block({2}, {2}, kFrames);
-    for (int n = 0; n < 4; ++n) EXPECT_TRUE(std::isfinite(instance.process(block, n)));
+    for (int n = 0; n < 4; ++n) EXPECT_TRUE(std::isfinite(processBlock(session, block, n)));
   });
 }
 
@@ -191,7 +169,7 @@ TEST(Threads, ThreadsOutliveTheModuleAndSeeItLoadedAgain) {
   auto worker = std::make_unique<Worker>();
   {
     auto bundle = std::make_unique<BundleFixture>(COILWARM_BUNDLE);
-    processOn(*worker, *bundle, bundle->classNamed("Coilwarm (Oct 2011 x64)"));
+    processOn(*worker, *bundle, "Coilwarm (Oct 2011 x64)");
     bundle.reset();
   }
   ASSERT_FALSE(loaded(modulePath)) << "the module is really unloaded";
@@ -200,8 +178,8 @@ TEST(Threads, ThreadsOutliveTheModuleAndSeeItLoadedAgain) {
   Worker other;
   {
     BundleFixture bundle(COILWARM_BUNDLE);
-    processOn(*worker, bundle, bundle.classNamed("Coilwarm (Oct 2011 x64)"));
-    processOn(other, bundle, bundle.classNamed("Coilwarm (Retained x86)"));
+    processOn(*worker, bundle, "Coilwarm (Oct 2011 x64)");
+    processOn(other, bundle, "Coilwarm (Retained x86)");
     worker.reset();
   }
   EXPECT_FALSE(loaded(modulePath));
