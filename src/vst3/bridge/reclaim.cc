@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "vst3/bridge/thread_key.h"
+#include "platform/thread_key.h"
 
 namespace corvex::bridge {
 
@@ -44,14 +44,14 @@ void releaseSlot(void* value) {
 }
 
 // Made on first use and deleted at unload (see thread_key.h).
-ThreadKey& slotKey() {
-  static ThreadKey key(releaseSlot);
+platform::ThreadKey& slotKey() {
+  static platform::ThreadKey key(releaseSlot);
   return key;
 }
 
 // Once per thread: the first free slot, or null when every slot is held by
 // a live thread or the key cannot keep it.
-[[gnu::noinline]] ReaderSlot* claimSlot(ThreadKey& key) {
+[[gnu::noinline]] ReaderSlot* claimSlot(platform::ThreadKey& key) {
   if (!key.usable() || slotsTaken.load(std::memory_order_relaxed) >= kReaderSlots) return nullptr;
   for (ReaderSlot& slot : slots) {
     if (slot.claimed.load(std::memory_order_relaxed)) continue;
@@ -105,7 +105,7 @@ void growFor(std::vector<T>& v, size_t needed) {
 // one order, so the section's loads see every replacement retired before
 // the scan.
 ReadSection::ReadSection() {
-  ThreadKey& key = slotKey();
+  platform::ThreadKey& key = slotKey();
   auto* slot = static_cast<ReaderSlot*>(key.get());
   if (slot == nullptr) slot = claimSlot(key);
   slot_ = slot;

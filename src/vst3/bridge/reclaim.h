@@ -21,7 +21,7 @@
 // falls back to an overflow counter, and nothing is freed while it is
 // non-zero.
 //
-// The slot is found through a thread key (thread_key.h), not a C++
+// The slot is found through a thread key (platform/thread_key.h), not a C++
 // thread_local: the key's exit callback gives the slot back, and the module
 // deletes the key when it is unloaded, so threads that outlive the module
 // run none of its code when they exit.

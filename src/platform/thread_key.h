@@ -8,13 +8,13 @@
 // no exit callback of this module can run. Threads that ended before that
 // have had their callbacks.
 //
-// POSIX threads here (Linux, macOS, and MinGW-w64's winpthreads); the one
+// POSIX threads on every platform (Linux, macOS, and MinGW-w64's winpthreads); the one
 // place to change for a platform without them.
 #pragma once
 
 #include <pthread.h>
 
-namespace corvex::bridge {
+namespace corvex::platform {
 
 class ThreadKey {
  public:
@@ -43,4 +43,4 @@ class ThreadKey {
   bool usable_ = false;
 };
 
-}  // namespace corvex::bridge
+}  // namespace corvex::platform
