@@ -21,6 +21,7 @@ if [ "${1:-}" = test ]; then
     libgtest-dev libgmock-dev    # unit tests
     libc++-dev libc++abi-dev googletest  # the libc++ build (GoogleTest built from its sources)
     libbenchmark-dev             # benchmarks
+    libmpfr-dev                  # reference values of the correctly rounded functions (tests only)
     binutils                     # nm, readelf, objdump for the module checks
     valgrind                     # instruction counts
     locales-all                  # the locale-independence tests need a German locale

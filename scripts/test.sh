@@ -17,7 +17,8 @@
 # compared byte for byte (reproducible builds).
 # Then the cross-build checks: DSP output and every Coilwarm edition's
 # renders bit-identical across the Release, Debug, clang, libc++ and
-# x86-64-v3 builds, and no fused multiply-add in the x86-64-v3 DSP code.
+# x86-64-v3 builds, no fused multiply-add in the x86-64-v3 DSP code, and no
+# call of the platform's elementary functions in src/ and plugins/.
 #
 # The Windows stage (stage "windows", scripts/windows-check.sh): both bundles
 # and the Windows tests cross-built with mingw-w64, the export and import
@@ -225,6 +226,11 @@ if have gcc-release && have gcc-debug && have clang-release && have clang-debug;
   echo "=== DSP output across builds: ${compare[*]}"
   bash scripts/dsp-compare.sh "${compare[@]}" || failed+=("dsp-compare")
 fi
+# The same bits on every platform: no elementary function of the platform's
+# C library in the modules' sources (a source scan, under a second).
+echo "=== no platform elementary functions in src/ and plugins/"
+bash scripts/check-elementary.sh || failed+=("check-elementary")
+
 if have gcc-v3; then
   echo "=== no fused multiply-add in the x86-64-v3 DSP objects"
   bash scripts/check-no-fma.sh build/ci-gcc-v3 || failed+=("check-no-fma")

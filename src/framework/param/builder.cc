@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/crmath/crmath.h"
 #include "base/format.h"
 #include "framework/param/errors.h"
 #include "framework/param/symbol.h"
@@ -60,7 +61,7 @@ Builder& Builder::Logarithmic(double factor) {
     record(Errorf("factor %v: %w", factor, ErrInvalidCurveFactor));
   } else {
     s_->param->logarithmicFactor_ = factor;
-    s_->param->logarithmicScale_ = std::log1p(factor);
+    s_->param->logarithmicScale_ = crmath::log1p(factor);
   }
   return *this;
 }
