@@ -4,13 +4,6 @@
 # no flush-to-zero. These apply to all code, in every build type.
 
 option(CORVEX_WERROR "Treat warnings as errors" OFF)
-# Whether the elementary functions the DSP and the parameters use (pow, log,
-# tan, ...) are the framework's own, correctly rounded ones. Until they are,
-# each C library rounds some calls differently (mingw's msvcrt and glibc do),
-# so a Windows module agrees with the Linux one only where those functions
-# play no part: the checks that need every bit equal across the two are
-# left out, and the render comparison reports the differences it finds.
-option(CORVEX_OWN_ELEMENTARY_FUNCTIONS "The elementary functions are the framework's own: Windows and Linux agree bit for bit" OFF)
 set(CORVEX_SANITIZE "" CACHE STRING "Sanitizers to build with: '', 'address,undefined', 'thread' or (clang, for the fuzzer) 'fuzzer-no-link,address,undefined'")
 set(CORVEX_MARCH "" CACHE STRING "Optional -march value (for example x86-64-v3)")
 # LLVM's C++ library, the one macOS ships, in place of libstdc++ (clang only):

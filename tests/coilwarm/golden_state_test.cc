@@ -58,19 +58,6 @@ TEST(GoldenState, AFreshInstanceOfEachEdition) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.className);
     Faces f = bundle.create(bundle.classNamed(c.className));
-#if defined(CORVEX_FOREIGN_LIBM)
-    // The 12 kHz damping default goes through the C library's log: another
-    // library's may round it a few units in the last place away.
-    if (c.blob.find("93 53 3f 4c") != std::string::npos) {
-      const std::string got = hex(state(f));
-      const std::string want = kMagicV2 + c.blob;
-      const size_t at = want.find("93 53 3f 4c");
-      EXPECT_EQ(got.substr(0, at), want.substr(0, at));
-      EXPECT_EQ(got.substr(at + 3), want.substr(at + 3));  // all but the lowest byte
-      BundleFixture::release(f);
-      continue;
-    }
-#endif
     EXPECT_EQ(hex(state(f)), kMagicV2 + c.blob);
     BundleFixture::release(f);
   }
