@@ -33,7 +33,8 @@ using corvex::plugin::Info;
 using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
-enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level, Programs, Cubic, Lowpass, Tube, Gate, Silent };
+enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level, Programs, Cubic, Lowpass, Tube, Gate, Silent,
+                    BlockConvolver };
 
 class TestClass final : public Plugin {
  public:
@@ -52,6 +53,7 @@ class TestClass final : public Plugin {
       case Create::Tube: return newTubeProcessor();
       case Create::Gate: return newGateProcessor();
       case Create::Silent: return newSilentProcessor();
+      case Create::BlockConvolver: return newBlockConvolverProcessor();
       case Create::Plain: break;
     }
     return newPlainProcessor();
@@ -139,7 +141,8 @@ corvex::product::Product chooseProduct(const char* scenario) {
     p.Plugins = {testClass("cubic", "Testplug Cubic", Create::Cubic),
                  testClass("lowpass", "Testplug Lowpass", Create::Lowpass),
                  testClass("tube", "Testplug Tube", Create::Tube), testClass("gate", "Testplug Gate", Create::Gate),
-                 testClass("silent", "Testplug Silent", Create::Silent)};
+                 testClass("silent", "Testplug Silent", Create::Silent),
+                 testClass("block-convolver", "Testplug Block Convolver", Create::BlockConvolver)};
   } else if (std::strcmp(scenario, "fail-register") == 0) {
     p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};
   }
