@@ -10,6 +10,7 @@
 
 #include "framework/bus/configuration.h"
 #include "framework/param/builder.h"
+#include "framework/param/choice.h"
 #include "framework/param/registry.h"
 #include "framework/plugin/bytes.h"
 #include "framework/plugin/capabilities.h"
@@ -46,6 +47,9 @@ class LevelProcessor final : public corvex::plugin::Processor, public corvex::pl
       crowd.push_back(corvex::param::New(40, "Mix").Build());
       crowd.push_back(corvex::param::New(41, "Mix").Build());
       crowd.push_back(corvex::param::New(50, "Meter").ReadOnly().Build());
+      crowd.push_back(corvex::param::New(51, "Depth").ReadOnly().Build());
+      crowd.push_back(corvex::param::New(52, "Depth").Build());
+      crowd.push_back(corvex::param::Choice(60, "Shape", {{0, "Sine", {}}, {1, "Square", {}}, {2, "Saw", {}}}).Build());
       registry_.Add(crowd);
     }
     for (auto& line : lines_) line.assign(static_cast<size_t>(delay_), 0.0f);

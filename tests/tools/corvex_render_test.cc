@@ -841,6 +841,12 @@ TEST(CorvexRender, AutomationLines) {
       {"a title two parameters share", "0 Mix 0.5\n", 1,
        "corvex render: {A}:1: \"Mix\" names 2 parameters (#40, #41): name one by its ID, as #ID\n", {}},
       {"one of them by ID", "0 #41 0.5\n0 level 2\n", 0, "", {2, 2, 2, 2}},
+      {"minutes and seconds", "0:00.1 Level 2\n0:00.300 Offset 0.5\n", 0, "", {1, 2, 2, 2.5f}},
+      {"a clock time with 60 seconds", "0:60 Level 2\n", 1,
+       "corvex render: {A}:1: time \"0:60\" is not a number of seconds at or after 0\n", {}},
+      {"a NUL in a value", std::string("0 Offset 0\0" "5\n", 13), 1,
+       "corvex render: {A}:1: the value for \"Offset\" holds a NUL character\n", {}},
+      {"a list by its text and by its index", "0 Shape Saw\n0.1 Shape 1\n0 Depth 1\n", 0, "", {1, 1, 1, 1}},
       {"a read-only parameter", "0 Meter 0.5\n", 1, "corvex render: {A}:1: parameter \"Meter\" (#50) is read-only\n",
        {}},
       {"an unknown title among many", "0 Band Gain 1\n", 1,
@@ -853,7 +859,7 @@ TEST(CorvexRender, AutomationLines) {
       {"a few close ones", "0 Mx 1\n", 1,
        "corvex render: {A}:1: unknown parameter \"Mx\" (2 close matches: \"Mix\" #40, \"Mix\" #41)\n", {}},
       {"none close", "0 Resonance 1\n", 1,
-       "corvex render: {A}:1: unknown parameter \"Resonance\" (no close match among 29 parameters; 'corvex info' lists "
+       "corvex render: {A}:1: unknown parameter \"Resonance\" (no close match among 32 parameters; 'corvex info' lists "
        "them)\n",
        {}},
   };
@@ -878,9 +884,18 @@ TEST(CorvexRender, AutomationLines) {
   ScratchDir dir;
   WriteAudio(dir.path() + "/in.wav", constant(2, 400, 1.0f, 1000));
   for (const auto& [set, err] : std::vector<std::pair<std::string, std::string>>{
+           // One writable "Depth" beside a read-only one: that one.
+           {"Depth=0.5", ""},
+           {"Shape=2", ""},
            {"#1=0.5", ""},
            {"Mix=1", "corvex render: --set: \"Mix\" names 2 parameters (#40, #41): name one by its ID, as #ID\n"},
-           {"Meter=1", "corvex render: --set: parameter \"Meter\" (#50) is read-only\n"}}) {
+           {"Meter=1", "corvex render: --set: parameter \"Meter\" (#50) is read-only\n"},
+           {"Shape=3", "corvex render: --set: cannot read \"3\" as a value of \"Shape\"; write the value as the "
+                       "plug-in shows it, e.g. Sine\n"},
+           {"Shape=Purple", "corvex render: --set: cannot read \"Purple\" as a value of \"Shape\"; write the value "
+                            "as the plug-in shows it, e.g. Sine\n"},
+           {"Offset=" + std::string(128, '1'),
+            "corvex render: --set: the value for \"Offset\" is 128 UTF-16 units long; a plug-in reads at most 127\n"}}) {
     SCOPED_TRACE(set);
     const ToolOutcome r = RunCorvex(
         {"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/out.wav", "--set", set, "--quiet"},
@@ -889,6 +904,32 @@ TEST(CorvexRender, AutomationLines) {
     EXPECT_EQ(r.err, err);
   }
   EXPECT_EQ(ReadAudio(dir.path() + "/out.wav").at(0, 0), 1.5f);
+}
+
+// A value the plug-in read as something else than asked is refused with
+// what it took: its own text for the value does not say what was asked.
+TEST(CorvexRender, SetRefusesAValueThePluginTookOtherwise) {
+  ScratchDir dir;
+  WriteAudio(dir.path() + "/in.wav", constant(2, 400, 1.0f, 1000));
+  struct Case {
+    const char* set;
+    std::string err;
+  };
+  const Case cases[] = {
+      // It shows percent and reads a fraction: 0.5 is taken as 50 %.
+      {"Gain=0.5", "corvex render: --set: \"Gain\" read \"0.5\" as 50; write the value as the plug-in shows it, e.g. 50\n"},
+      {"Gain=1", "corvex render: --set: \"Gain\" read \"1\" as 100; write the value as the plug-in shows it, e.g. 50\n"},
+      // What it reads and shows alike passes: 0 is 0 either way.
+      {"Gain=0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    const ToolOutcome r = RunCorvex({"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/out.wav", "--class",
+                                     "Broken Text Does Not Read Back", "--set", c.set, "--quiet"},
+                                    {"CORVEX_TESTPLUG=broken"});
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST(CorvexRender, AKilledRenderLeavesOnlyItsTemporaryFileForTheNextToRemove) {
