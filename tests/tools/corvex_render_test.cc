@@ -932,6 +932,113 @@ TEST(CorvexRender, SetRefusesAValueThePluginTookOtherwise) {
   }
 }
 
+// A latency that follows a parameter: read once the settings are in, so a
+// --set and the same setting loaded as state render alike, aligned.
+TEST(CorvexRender, LatencyReadAfterTheSettings) {
+  ScratchDir dir;
+  Audio ramp{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, {}};
+  for (int i = 0; i < 2000; ++i) ramp.samples.insert(ramp.samples.end(), 2, static_cast<float>(i) / 2000);
+  const std::string in = dir.path() + "/in.wav", set = dir.path() + "/set.wav", loaded = dir.path() + "/loaded.wav";
+  const std::string state = dir.path() + "/delay.state";
+  WriteAudio(in, ramp);
+  const ToolOutcome r1 = RunCorvex({"render", kTestplug, in, set, "--class", "Testplug Latency Follows", "--set",
+                                    "Delay=300", "--save-state", state, "--quiet"});
+  ASSERT_EQ(r1.status, 0) << r1.err;
+  const ToolOutcome r2 =
+      RunCorvex({"render", kTestplug, in, loaded, "--class", "Testplug Latency Follows", "--state", state, "--quiet"});
+  ASSERT_EQ(r2.status, 0) << r2.err;
+  EXPECT_EQ(ReadAudio(set).samples, ramp.samples);
+  EXPECT_EQ(ReadAudio(loaded).samples, ramp.samples);
+  // Automation that moves it mid-render is said, not silently misaligned.
+  const std::string moves = dir.WriteFile("moves.automation", "0.02 Delay 100\n");
+  const ToolOutcome r3 = RunCorvex({"render", kTestplug, in, set, "--class", "Testplug Latency Follows", "--automation",
+                                    moves, "--quiet"});
+  ASSERT_EQ(r3.status, 0) << r3.err;
+  EXPECT_EQ(r3.err,
+            "corvex render: warning: the plug-in's latency changed during the render, from 0 to 100 samples; the "
+            "output is aligned for 0 (a change mid-render is not compensated)\n");
+}
+
+// A big-endian number of `bytes` bytes.
+std::string be(uint32_t v, int bytes) {
+  std::string s;
+  for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+std::string chunk(const std::string& id, const std::string& body) { return id + be(static_cast<uint32_t>(body.size()), 4) + body; }
+
+// An instrument plays the notes of a notes file and of a Standard MIDI File
+// at their exact samples; without notes it says so in one line.
+TEST(CorvexRender, AnInstrumentPlaysNotes) {
+  ScratchDir dir;
+  const std::string in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
+  WriteAudio(in, constant(2, 48000, 0.0f, 48000));
+  // A4 at 0.1 s for 0.2 s at velocity 127, C4 at 0:00.500 for 0.25 s.
+  const std::string notes = dir.WriteFile("a.notes", "# time note velocity length\n0.1 A4 127 0.2\n0:00.500 60 127 0.25\n");
+  // The same notes in a type-1 file: 480 ticks per quarter, a tempo track
+  // at 120 BPM (0.5 s per quarter) then 60 BPM from tick 480 (0.5 s), the
+  // notes in track 2 (running status on the second note-off).
+  const std::string tempo = be(0, 1) + "\xFF\x51\x03" + be(500000, 3) + be(480 >> 7 | 0x80, 1) + be(480 & 0x7F, 1) +
+                            "\xFF\x51\x03" + be(1000000, 3) + be(0, 1) + "\xFF\x2F" + be(0, 1);
+  // 0.1 s = 96 ticks; 0.3 s = 288; 0.5 s = 480; 0.75 s = 480 + 120 at 60 BPM.
+  const std::string track = be(96, 1) + "\x90\x45\x7F" + be(192 >> 7 | 0x80, 1) + be(192 & 0x7F, 1) + be(0x804500, 3) +
+                            be(192 >> 7 | 0x80, 1) + be(192 & 0x7F, 1) + "\x90\x3C\x7F" + be(120, 1) + be(0x3C00, 2) +
+                            be(0, 1) + "\xFF\x2F" + be(0, 1);
+  const std::string midi = dir.WriteFile("a.mid", chunk("MThd", be(1, 2) + be(2, 2) + be(480, 2)) + chunk("MTrk", tempo) +
+                                                      chunk("MTrk", track));
+  for (const std::vector<std::string>& option : {std::vector<std::string>{"--notes", notes}, {"--midi", midi}}) {
+    SCOPED_TRACE(option[0]);
+    const ToolOutcome r = RunCorvex(
+        {"render", kTestplug, in, out, "--class", "Testplug Instrument", option[0], option[1], "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Audio got = ReadAudio(out);
+    ASSERT_EQ(got.frames(), 48000);
+    auto sounding = [&](int64_t from, int64_t to) {
+      for (int64_t i = from; i < to; ++i) {
+        if (got.at(i, 0) != 0) return true;
+      }
+      return false;
+    };
+    // Silent before each note-on and from each note-off, the note's sine between.
+    EXPECT_FALSE(sounding(0, 4801));
+    EXPECT_NEAR(got.at(4801, 0), std::sin(2 * M_PI * 440 / 48000), 1e-6);
+    EXPECT_TRUE(sounding(4801, 14400));
+    EXPECT_FALSE(sounding(14400, 24001));
+    EXPECT_NEAR(got.at(24001, 1), std::sin(2 * M_PI * 261.6255653005986 / 48000), 1e-6);
+    EXPECT_FALSE(sounding(36000, 48000));
+  }
+  const ToolOutcome none = RunCorvex({"render", kTestplug, in, out, "--class", "Testplug Instrument", "--quiet"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.err,
+            "corvex render: warning: \"Testplug Instrument\" takes notes and none were given (--notes or --midi); "
+            "rendering silence in, whatever it makes out\n");
+  struct Bad {
+    std::string file;
+    const char* option;
+    std::string err;
+  };
+  const Bad bad[] = {
+      {"0 H4 100 1\n", "--notes", ":1: note \"H4\" is not a note name (C4, F#3, Bb2) or a number from 0 to 127\n"},
+      {"0 C4 0 1\n", "--notes", ":1: velocity \"0\" is not a whole number from 1 to 127\n"},
+      {"0 C4 100\n", "--notes", ":1: expected TIME NOTE VELOCITY LENGTH\n"},
+      {"MThd", "--midi", ": not a Standard MIDI File (no MThd header)\n"},
+      {chunk("MThd", be(2, 2) + be(1, 2) + be(96, 2)), "--midi",
+       ": format 2: only formats 0 and 1 are played (format 2 holds independent sequences)\n"},
+      {chunk("MThd", be(0, 2) + be(1, 2) + be(96, 2)) + "MTrk" + be(3, 4) + be(0x00903C, 3), "--midi",
+       ": track 1: a channel message cut short at byte 25\n"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.err);
+    const std::string file = dir.WriteFile("bad", b.file);
+    const ToolOutcome r =
+        RunCorvex({"render", kTestplug, in, out, "--class", "Testplug Instrument", b.option, file, "--quiet"});
+    EXPECT_EQ(r.status, 1);
+    const std::string prefix = std::string("corvex render: ") + (b.option[2] == 'm' ? "--midi \"" + file + "\"" : file);
+    EXPECT_EQ(r.err, prefix + b.err);
+  }
+}
+
 TEST(CorvexRender, AKilledRenderLeavesOnlyItsTemporaryFileForTheNextToRemove) {
   ScratchDir dir;
   const std::string in = dir.path() + "/in.wav";
