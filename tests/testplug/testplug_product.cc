@@ -144,6 +144,10 @@ corvex::product::Product chooseProduct(const char* scenario) {
         std::make_shared<BrokenClass>("text", "Broken Text Does Not Read Back", BrokenKind::kTextDoesNotReadBack),
         std::make_shared<BrokenClass>("block", "Broken Block Size Dependent", BrokenKind::kBlockSizeDependent),
         std::make_shared<BrokenClass>("crash-96k", "Broken Crashes At 96 kHz", BrokenKind::kCrashesAt96k),
+        std::make_shared<BrokenClass>("state-change", "Broken State Needs A Change", BrokenKind::kStateNeedsAChange),
+        std::make_shared<BrokenClass>("tail", "Broken Longer Than Its Tail", BrokenKind::kLongerThanItsTail),
+        std::make_shared<BrokenClass>("default", "Broken Starts Off Its Default", BrokenKind::kStartsOffDefault),
+        std::make_shared<BrokenClass>("maximum", "Broken Wet At The Maximum Only", BrokenKind::kWetAtMaximumOnly),
     };
   } else if (std::strcmp(scenario, "analysis") == 0) {
     p.FactoryInfo = {"Corvex Tests", "", ""};

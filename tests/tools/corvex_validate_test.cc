@@ -77,12 +77,21 @@ TEST(CorvexValidate, EachBrokenClassFailsItsOwnChecks) {
       {"Broken Allocates", {"audio thread allocations"}, true},
       {"Broken Locks", {"audio thread locks"}, true},
       {"Broken NaN At 88.2 kHz", {"process at 88200 Hz", "block sizes at 88200 Hz"}, false},
-      {"Broken State Ignores Gain", {"state carries parameters"}, false},
+      {"Broken State Ignores Gain", {"state carries parameters", "state in a host's order"}, false},
       {"Broken Text Does Not Read Back", {"parameter texts"}, false},
       {"Broken Block Size Dependent", {"block sizes at ", "automation splits"}, false},
       // The crash costs its group only: the rates before it still report,
       // the other groups run.
       {"Broken Crashes At 96 kHz", {"processing"}, false},
+      // A value taken up only when a process call changes it: a state
+      // loaded anywhere a host loads one keeps the old sound.
+      {"Broken State Needs A Change", {"state in a host's order"}, false},
+      {"Broken Longer Than Its Tail", {"tail"}, false},
+      {"Broken Starts Off Its Default", {"defaults"}, false},
+      // Dry in blocks shorter than the maximum, and an abort above 8192 that
+      // costs its own check only.
+      {"Broken Wet At The Maximum Only", {"block sizes at ", "maximum block 8192", "maximum block 16384",
+                                          "maximum block 1000"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
@@ -253,12 +262,21 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
   const std::vector<std::string> allRates = {"block sizes at 44100 Hz", "block sizes at 48000 Hz", "block sizes at 88200 Hz",
                                              "block sizes at 96000 Hz", "block sizes at 192000 Hz"};
   // The convolvers refuse 44.1 kHz (their impulse is for 48 kHz) and pass it.
-  const std::vector<std::string> convolver(allRates.begin() + 1, allRates.end());
+  std::vector<std::string> convolver(allRates.begin() + 1, allRates.end());
+  std::vector<std::string> verb = convolver;
+  // Its reverb runs only in blocks of the announced maximum (dry under any
+  // larger one or one not a power of two), and it sounds long after the
+  // tail of 0 it reports: a host cuts it off.
+  verb.insert(verb.end(), {"tail", "maximum block 8192", "maximum block 16384", "maximum block 1000"});
+  std::vector<std::string> delay = allRates;
+  delay.push_back("tail");  // its echoes outlast the tail of 0 it reports
   const Bundle bundles[] = {
       {"ZaMaximX2", {}}, {"ZaMultiComp", {}}, {"ZaMultiCompX2", {}}, {"ZamAutoSat", {}}, {"ZamComp", {}},
-      {"ZamCompX2", {}}, {"ZamDelay", allRates}, {"ZamDynamicEQ", {}}, {"ZamEQ2", {}}, {"ZamGEQ31", {}},
-      {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {}}, {"ZamHeadX2", convolver}, {"ZamPhono", {}},
-      {"ZamTube", {}}, {"ZamVerb", convolver},
+      // "Peak" reports default 0 and starts at 1; "Loop time" 160 ms and
+      // starts at 1000: a host's reset to default changes the sound.
+      {"ZamCompX2", {}}, {"ZamDelay", delay}, {"ZamDynamicEQ", {"defaults"}}, {"ZamEQ2", {}}, {"ZamGEQ31", {}},
+      {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {"defaults"}}, {"ZamHeadX2", convolver}, {"ZamPhono", {}},
+      {"ZamTube", {}}, {"ZamVerb", verb},
   };
 #if !defined(NDEBUG) || defined(__clang__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // It judges other people's plug-ins (about 40 s on two cores): the gcc

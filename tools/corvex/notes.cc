@@ -38,6 +38,8 @@ int NoteNumber(std::string_view text) {
 }
 
 namespace {
+constexpr double kLatestSample = 9e15;  // an int64_t sample count, with room to spare
+
 // The next blank-separated word of `line`, taken off it.
 std::string_view word(std::string_view* line) {
   std::string_view s = TrimBlanks(*line);
@@ -68,10 +70,10 @@ Error ParseNotes(std::string_view text, const std::string& fileName, double samp
       return fail(Sprintf("velocity %q is not a whole number from 1 to 127", velocity));
     }
     if (!lasts || !std::isfinite(*lasts) || *lasts <= 0) return fail(Sprintf("length %q is not a time above 0", length));
+    if ((*at + *lasts) * sampleRate > kLatestSample) return fail(Sprintf("time %q and length %q end too late", time, length));
     Note n;
     n.on = static_cast<int64_t>(std::nearbyint(*at * sampleRate));
     n.off = std::max(n.on + 1, static_cast<int64_t>(std::nearbyint((*at + *lasts) * sampleRate)));
-    if (n.off > static_cast<int64_t>(9e15)) return fail(Sprintf("time %q is too large", time));
     n.pitch = static_cast<int16_t>(pitch);
     n.velocity = static_cast<float>(v / 127.0);
     notes.push_back(n);
@@ -91,6 +93,9 @@ Error ReadNoteFile(const std::string& notesFile, const std::string& midiFile, do
   std::vector<MidiNote> midi;
   if (Error err = ReadMidiFile(text, &midi)) return Errorf("--midi %q: %w", path, err);
   for (const MidiNote& m : midi) {
+    if (m.offSeconds * sampleRate > kLatestSample) {
+      return Errorf("--midi %q: a note ends at %v s, too late to render", path, m.offSeconds);
+    }
     Note n;
     n.on = static_cast<int64_t>(std::nearbyint(m.onSeconds * sampleRate));
     n.off = std::max(n.on + 1, static_cast<int64_t>(std::nearbyint(m.offSeconds * sampleRate)));

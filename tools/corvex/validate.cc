@@ -208,7 +208,7 @@ int runValidate(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     const Group groups[] = {validate::CheckInterfaces, validate::CheckLifecycle, validate::CheckBuses,
                             validate::CheckParameters, validate::CheckState,     validate::CheckProcessing,
                             validate::CheckAutomation, validate::CheckRealtime,  validate::CheckThreads,
-                            validate::CheckRobustness};
+                            validate::CheckHostUse,    validate::CheckRobustness};
     for (Group g : groups) {
       Report part;
       g(t, &part);

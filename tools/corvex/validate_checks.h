@@ -70,6 +70,9 @@ void CheckProcessing(const Target& t, Report* r);
 void CheckAutomation(const Target& t, Report* r);
 void CheckRealtime(const Target& t, Report* r);
 void CheckThreads(const Target& t, Report* r);
+// What a user suffers: a state loaded where hosts load it, the tail, the
+// defaults, the maximum block sizes hosts announce.
+void CheckHostUse(const Target& t, Report* r);
 // The probes outside the contract, each in a child process of its own.
 void CheckRobustness(const Target& t, Report* r);
 

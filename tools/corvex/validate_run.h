@@ -28,7 +28,12 @@ struct RunPlan {
   int32_t maxBlock = 4096;
   std::vector<int32_t> blocks = {512};  // repeated in turn; 0 is a flush of no samples
   std::vector<Change> changes;          // in time order
-  std::vector<uint8_t> state;           // loaded before start when not empty
+  std::vector<uint8_t> state;           // loaded when not empty, at `stateLoad`
+  // Where a host loads a state: before setupProcessing (opening a project),
+  // after setActive(true), or between process calls (a preset chosen while
+  // playing: after `silentBlocks` calls of silence, before the input).
+  enum class StateLoad { kBeforeSetup, kAfterActivate, kBetweenCalls } stateLoad = StateLoad::kBeforeSetup;
+  int silentBlocks = 4;
   bool keepState = false;               // getState after the run into RunResult::state
   int passes = 1;                       // more: setActive(false), setActive(true) and the input again
 };
