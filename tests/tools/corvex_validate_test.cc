@@ -158,7 +158,7 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
     bool needsWatch;
   };
   // Every class: the probes past the last class and parameter crash the
-  // plug-in, a WARN below thorough; the float-held gain is a WARN.
+  // plug-in, a WARN at every level; the float-held gain is a WARN.
   const std::vector<std::string> always = {"robustness: parameter info", "parameter values"};
   const Case cases[] = {
       {"Foreign Gain", {}, always, false},
@@ -174,6 +174,9 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       {"Foreign Latency", {}, always, false},
       // No text entry (kNotImplemented) is allowed.
       {"Foreign No Text Entry", {}, always, false},
+      // A hidden proxy for a MIDI controller refuses host writes with
+      // kInvalidArgument: an answer, not a lost value.
+      {"Foreign MIDI Proxies", {}, always, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
@@ -197,7 +200,7 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
     // instead of the signal).
     const size_t classList = r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the ");
     ASSERT_NE(classList, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("during getClassInfo(16), one past the last class\"", classList), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("during getClassInfo(18), one past the last class\"", classList), std::string::npos) << r.out;
     // The exception out of getParameterInfo is named, and the group after it ran.
     EXPECT_NE(r.out.find("during getParameterInfo one past the last parameter"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the plug-in threw an exception: parameter index"), std::string::npos) << r.out;
@@ -205,18 +208,25 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       EXPECT_NE(r.out.find("not read back (getParamValueByString kNotImplemented): \\\"Gain\\\""), std::string::npos)
           << r.out;
     }
+    if (std::string(c.cls) == "Foreign MIDI Proxies") {
+      EXPECT_NE(r.out.find("setParamNormalized refused, the value kept: \\\"MIDI CC 1\\\" (kInvalidArgument)"),
+                std::string::npos)
+          << r.out;
+    }
     if (std::string(c.cls) == "Foreign Allocating Gain") {
       // The culprit is the plug-in's own frame, not the C++ runtime's operator new.
       EXPECT_NE(r.out.find("in Foreign.so (foreign::scratchFor(int))"), std::string::npos) << r.out;
     }
   }
-  // At thorough the probes outside the contract are FAILs.
+  // At thorough too the probes outside the contract are WARNs: no host
+  // makes them in normal use.
   const ToolOutcome thorough = RunCorvex({"validate", bundle, "--class", "Foreign Gain", "--level", "thorough", "--json"});
-  EXPECT_EQ(thorough.status, 1);
-  const std::vector<std::string> failed = checksWith(thorough.out, "FAIL");
-  EXPECT_EQ(std::set<std::string>(failed.begin(), failed.end()),
-            (std::set<std::string>{"robustness: class list", "robustness: parameter info"}))
-      << thorough.out;
+  EXPECT_EQ(thorough.status, 0) << thorough.out;
+  EXPECT_EQ(checksWith(thorough.out, "FAIL"), std::vector<std::string>()) << thorough.out;
+  const std::vector<std::string> warned = checksWith(thorough.out, "WARN");
+  for (const char* probe : {"robustness: class list", "robustness: parameter info"}) {
+    EXPECT_NE(std::find(warned.begin(), warned.end(), probe), warned.end()) << probe;
+  }
 }
 
 // The host duties on the same module: info lists the separate controller's

@@ -140,6 +140,7 @@ void checkValues(hostlib::Session& s, Level level, Report* r) {
   auto* e = s.controller();
   std::mt19937 random(11);
   std::vector<std::string> bad, single, shownOnly;  // shownOnly: read-only parameters, a WARN
+  std::vector<std::string> refused;                 // setParamNormalized refused, the value kept
   size_t readOnly = 0;
   for (const auto& p : s.parameters()) {
     // Normalized to plain and back, and to plain again: the same number
@@ -176,11 +177,18 @@ void checkValues(hostlib::Session& s, Level level, Report* r) {
       continue;
     }
     // setParamNormalized with the ends and values within: held as given.
+    // A refusal that keeps the value (a hidden proxy for MIDI controllers,
+    // which the plug-in moves itself) is an answer, not a lost value.
     std::vector<double> values = {0, 1};
     for (double v : probeValues(p, level, &random)) values.push_back(v);
     for (double v : values) {
-      e->vtbl->setParamNormalized(e, p.id, v);
+      const double before = e->vtbl->getParamNormalized(e, p.id);
+      const ::vst3::tresult answer = e->vtbl->setParamNormalized(e, p.id, v);
       const double got = e->vtbl->getParamNormalized(e, p.id);
+      if (answer != ::vst3::kResultOk && (got == before || (std::isnan(got) && std::isnan(before)))) {
+        refused.push_back(Sprintf("%q (%s)", p.title, hostlib::ResultName(answer)));
+        break;
+      }
       if (!(got >= 0 && got <= 1)) {
         bad.push_back(Sprintf("%q: after setParamNormalized(%v) it holds %v", p.title, v, got));
         break;
@@ -196,7 +204,8 @@ void checkValues(hostlib::Session& s, Level level, Report* r) {
     }
     e->vtbl->setParamNormalized(e, p.id, p.defaultNormalized);
   }
-  const std::string untouched = readOnly == 0 ? "" : Sprintf("; %d read-only parameters not written", readOnly);
+  std::string untouched = readOnly == 0 ? "" : Sprintf("; %d read-only parameters not written", readOnly);
+  if (!refused.empty()) untouched += "; setParamNormalized refused, the value kept: " + JoinText(refused, ", ");
   if (!bad.empty()) {
     r->Fail("parameter values", JoinText(bad, "; ") + untouched);
   } else if (!shownOnly.empty()) {
