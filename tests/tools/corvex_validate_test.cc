@@ -324,6 +324,10 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
 
     const ToolOutcome info = RunCorvex({"info", bundle, "--json"});
     ASSERT_EQ(info.status, 0) << info.err;
+    // The factory's second and third faces: sub-categories, vendor, version.
+    EXPECT_NE(info.out.find("\"faces\": [\"IPluginFactory\", \"IPluginFactory2\", \"IPluginFactory3\"]"), std::string::npos);
+    EXPECT_NE(info.out.find("\"classInfo2\": {\"subCategories\": \"Fx|"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\"classInfoUnicode\": {\"name\": \"" + std::string(b.name) + "\""), std::string::npos);
     // The first parameter a user sets: automatable, not read-only, hidden or a program change.
     std::string set;
     std::vector<std::string> params;
