@@ -67,13 +67,13 @@ mkdir -p build
 # which builds everything but runs no test that loads a bundle (label
 # "bundle"), and the fuzz build, which makes and runs the fuzz targets alone
 # (the state fuzzer for 60 s, the others for 10 s each beside it, the notes
-# fuzzer 5 s).
+# and JSON reader fuzzers 5 s each).
 targets() {
   case "$1" in
     clang-debug) echo "--target dsp_test dsp_dump interface_coilwarm_dump" ;;
     gcc-debug|gcc-v3|clang-release) echo "--target dsp_test dsp_dump coilwarm_test interface_coilwarm_dump interface_coilwarm_reference_test" ;;
     kernel-choice) echo "--target dsp_test" ;;
-    fuzz) echo "--target state_fuzzer stream_fuzzer utf16_fuzzer parameter_text_fuzzer automation_fuzzer notes_fuzzer" ;;
+    fuzz) echo "--target state_fuzzer stream_fuzzer utf16_fuzzer parameter_text_fuzzer automation_fuzzer notes_fuzzer json_reader_fuzzer" ;;
     *) echo "" ;;
   esac
 }
@@ -83,7 +83,7 @@ test_filter() {
     gcc-debug|gcc-v3|clang-release) echo "-R ^(dsp_test|dsp_dump|coilwarm_test|interface_coilwarm_dump|interface_coilwarm_reference_test)$" ;;
     kernel-choice) echo "-R ^dsp_test$" ;;
     clang-libcxx) echo "-LE bundle" ;;
-    fuzz) echo "-R ^(state_fuzz|stream_fuzzer|utf16_fuzzer|parameter_text_fuzzer|automation_fuzzer|notes_fuzzer)$" ;;
+    fuzz) echo "-R ^(state_fuzz|stream_fuzzer|utf16_fuzzer|parameter_text_fuzzer|automation_fuzzer|notes_fuzzer|json_reader_fuzzer)$" ;;
     *) echo "" ;;
   esac
 }

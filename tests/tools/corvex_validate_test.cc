@@ -4,12 +4,14 @@
 
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/test_dirs.h"
@@ -65,6 +67,58 @@ TEST(CorvexValidate, EveryCoilwarmEditionPasses) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(checksWith(r.out, "FAIL"), std::vector<std::string>()) << r.out;
   EXPECT_NE(r.out.find("\"index\": 4, \"name\": \"Coilwarm (Isolating Transformer)\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("{\"check\": \"moduleinfo.json\", \"verdict\": \"PASS\", \"reason\": \"agrees with the factory (5 classes)\"}"),
+            std::string::npos)
+      << r.out;
+}
+
+// moduleinfo.json against the factory: the test bundle's own agrees; a
+// copy with a renamed class, a class left out, one the factory lacks and
+// another vendor names each; one that does not parse says where.
+TEST(CorvexValidate, ModuleInfoAgainstTheFactory) {
+  ScratchDir dir;
+  const std::string bundle = dir.path() + "/Testplug.vst3";
+  ASSERT_EQ(::mkdir(bundle.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((bundle + "/Contents").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((bundle + "/Contents/x86_64-linux").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((bundle + "/Contents/Resources").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(TESTPLUG_REAL_BUNDLE "/Contents/x86_64-linux/Testplug.so",
+                      (bundle + "/Contents/x86_64-linux/Testplug.so").c_str()),
+            0);
+  const std::string original = ReadBytes(TESTPLUG_REAL_BUNDLE "/Contents/Resources/moduleinfo.json");
+  auto moduleInfoFinding = [&](const std::string& file) {
+    dir.WriteFile("Testplug.vst3/Contents/Resources/moduleinfo.json", file);
+    const ToolOutcome r = RunCorvex({"validate", bundle, "--class", "Testplug Plain", "--level", "quick", "--json"}, {"CORVEX_TESTPLUG="});
+    const ToolOutcome info = RunCorvex({"info", bundle}, {"CORVEX_TESTPLUG="});
+    const std::vector<std::string> lines = linesStarting(r.out, "{\"check\": \"moduleinfo.json\"");
+    EXPECT_EQ(lines.size(), 1u) << r.out;
+    const std::string reason = lines.empty() ? "" : stringField(lines[0], "reason");
+    // info shows the same comparison.
+    EXPECT_NE(info.out.find("moduleinfo.json  "), std::string::npos) << info.out;
+    return std::make_pair(lines.empty() ? "" : stringField(lines[0], "verdict"), reason);
+  };
+  EXPECT_EQ(moduleInfoFinding(original), std::make_pair(std::string("PASS"), std::string("agrees with the factory (9 classes)")));
+
+  std::string doctored = original;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = doctored.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    doctored.replace(at, from.size(), to);
+  };
+  replace("\"Vendor\": \"Corvex Tests\",\n    \"URL\"", "\"Vendor\": \"Someone Else\",\n    \"URL\"");
+  replace("\"Name\": \"Testplug Plain\"", "\"Name\": \"Testplug Plane\"");
+  replace("\"CID\": \"992BDBD1276F4A4A8B7DF56F3D850563\"", "\"CID\": \"00000000000000000000000000000001\"");
+  const auto [verdict, reason] = moduleInfoFinding(doctored);
+  EXPECT_EQ(verdict, "FAIL");
+  for (const char* part : {"disagrees with the factory: ", "factory vendor \\\"Someone Else\\\", the factory says \\\"Corvex Tests\\\"",
+                           "name \\\"Testplug Plane\\\", the factory says \\\"Testplug Plain\\\"",
+                           "class \\\"Testplug Fault On Create\\\" (992BDBD1276F4A4A8B7DF56F3D850563) is not in the file",
+                           "the file lists \\\"Testplug Fault On Create\\\" (00000000000000000000000000000001), which the "
+                           "factory does not offer"}) {
+    EXPECT_NE(reason.find(part), std::string::npos) << part << "\n" << reason;
+  }
+  EXPECT_EQ(moduleInfoFinding("{\"Classes\": [\n  {\"CID\": }\n]}"),
+            std::make_pair(std::string("FAIL"), std::string("does not parse: line 2, column 11: unexpected \\\"}\\\"")));
 }
 
 TEST(CorvexValidate, EachBrokenClassFailsItsOwnChecks) {

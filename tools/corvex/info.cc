@@ -12,6 +12,7 @@
 #include "corvex/json.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
+#include "corvex/module_info.h"
 #include "hostlib/factory_faces.h"
 #include "hostlib/instance.h"
 
@@ -52,6 +53,7 @@ struct Report {
   std::string module;
   FactoryInfo factory;
   bool factory2 = false, factory3 = false;  // IPluginFactory2, IPluginFactory3 offered
+  ModuleInfoComparison moduleInfo;
   std::vector<ClassInfo> classes;
   std::vector<Faces> faces;               // one per class
   std::vector<InstanceResult> instances;  // one per class
@@ -203,6 +205,7 @@ std::string formatText(const Report& r) {
   for (const std::string& name : hostlib::FactoryFlagNames(r.factory.flags)) s += " " + name;
   s += "\n";
 
+  s += "\nmoduleinfo.json  " + r.moduleInfo.Summary() + "\n";
   s += Sprintf("\nClasses (%d)\n", r.classes.size());
   if (r.classes.empty()) return s;
   const std::vector<std::string> header = {"Index", "Class ID", "Category", "Cardinality", "Name"};
@@ -321,6 +324,9 @@ std::string formatJson(const Report& r) {
   s += "],\n";
   s += Sprintf("    \"faces\": [\"IPluginFactory\"%s%s]\n  },\n", r.factory2 ? ", \"IPluginFactory2\"" : "",
                r.factory3 ? ", \"IPluginFactory3\"" : "");
+  s += Sprintf("  \"moduleInfo\": {\"present\": %s, \"agrees\": %s, \"summary\": %s},\n",
+               r.moduleInfo.present ? "true" : "false", r.moduleInfo.Agrees() ? "true" : "false",
+               JsonQuote(r.moduleInfo.Summary()));
   s += "  \"classes\": [";
   for (size_t i = 0; i < r.classes.size(); ++i) {
     const ClassInfo& c = r.classes[i];
@@ -347,6 +353,7 @@ Error collect(const std::string& path, Report* r) {
   r->module = bundle->modulePath();
   if (Error err = hostlib::GetFactoryInfo(bundle->factory(), &r->factory)) return err;
   if (Error err = hostlib::GetClasses(bundle->factory(), &r->classes)) return err;
+  if (Error err = CompareModuleInfo(bundle->path(), bundle->factory(), &r->moduleInfo)) return err;
   r->factory2 = hostlib::OffersFactory2(bundle->factory());
   r->factory3 = hostlib::OffersFactory3(bundle->factory());
   for (size_t i = 0; i < r->classes.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "corvex/class_choice.h"
 #include "corvex/command.h"
 #include "corvex/json.h"
+#include "corvex/module_info.h"
 #include "corvex/validate_checks.h"
 #include "corvex/validate_isolate.h"
 #include "hostlib/bundle.h"
@@ -30,7 +31,9 @@ constexpr char kUsage[] =
     "--class names) as a strict host would, and prints each check as PASS, WARN\n"
     "or FAIL with its reason. The exit status is 1 when any check fails.\n"
     "\n"
-    "Checks: factory and class info; interface queries; lifecycle in the normal\n"
+    "Checks: factory and class info; Contents/Resources/moduleinfo.json, when\n"
+    "there, against the factory (it must parse and name the same classes, IDs,\n"
+    "names, vendors and categories); interface queries; lifecycle in the normal\n"
     "order and odd ones (double activate, release while active, setupProcessing\n"
     "before initialize, ...); buses and arrangements; parameter info, the text\n"
     "of every parameter read back, normalized/plain round trip, values 0, 1,\n"
@@ -168,6 +171,16 @@ int runValidate(const std::vector<std::string>& args, std::FILE* out, std::FILE*
   }
   Report module;
   validate::CheckFactory(bundle->factory(), &module);
+  {
+    ModuleInfoComparison info;
+    if (Error e = CompareModuleInfo(bundle->path(), bundle->factory(), &info)) {
+      module.Fail("moduleinfo.json", e.Message());
+    } else if (info.Agrees()) {
+      module.Pass("moduleinfo.json", info.Summary());
+    } else {
+      module.Fail("moduleinfo.json", info.Summary());
+    }
+  }
   std::vector<hostlib::ClassInfo> classes;
   if (Error e = hostlib::GetClasses(bundle->factory(), &classes)) {
     std::fprintf(err, "corvex validate: %s\n", e.Message().c_str());

@@ -1,0 +1,33 @@
+// A small JSON reader for the files hosts read beside a module
+// (Contents/Resources/moduleinfo.json): objects, arrays, strings (escapes
+// and surrogate pairs to UTF-8), numbers, true, false and null, with the
+// comments and trailing commas hand-written files carry. Nesting is limited
+// to 64 levels; an error names the line and column.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+
+namespace corvex::cli {
+
+struct JsonValue {
+  enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = Kind::kNull;
+  bool boolean = false;
+  double number = 0;
+  std::string text;
+  std::vector<JsonValue> items;                          // kArray
+  std::vector<std::pair<std::string, JsonValue>> members;  // kObject, in file order
+
+  // The member named `key` of an object, or null.
+  const JsonValue* Find(std::string_view key) const;
+};
+
+Error ParseJson(std::string_view text, JsonValue* out);
+
+}  // namespace corvex::cli
