@@ -959,6 +959,28 @@ TEST(CorvexRender, LatencyReadAfterTheSettings) {
             "output is aligned for 0 (a change mid-render is not compensated)\n");
 }
 
+// The maximum announced is the block unless --max-block says otherwise: a
+// convolver that works only in blocks of the maximum is wet by default and
+// passes the input through under a larger maximum.
+TEST(CorvexRender, TheMaximumBlockIsTheBlock) {
+  ScratchDir dir;
+  Audio ramp{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, {}};
+  for (int i = 0; i < 2048; ++i) ramp.samples.insert(ramp.samples.end(), 2, static_cast<float>(i % 7) / 8);
+  const std::string in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
+  WriteAudio(in, ramp);
+  for (const bool larger : {false, true}) {
+    std::vector<std::string> args = {"render", kTestplug, in, out, "--class", "Testplug Block Convolver", "--quiet"};
+    if (larger) args.insert(args.end(), {"--max-block", "4096"});
+    const ToolOutcome r = RunCorvex(args, {"CORVEX_TESTPLUG=analysis"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio got = ReadAudio(out);
+    EXPECT_EQ(got.at(100, 0), larger ? ramp.at(100, 0) : 0.5f * (ramp.at(100, 0) + ramp.at(99, 0)));
+  }
+  const ToolOutcome above = RunCorvex({"render", kTestplug, in, out, "--block", "1024", "--max-block", "512"});
+  EXPECT_EQ(above.status, 2);
+  EXPECT_NE(above.err.find("--block 1024 is above --max-block 512"), std::string::npos) << above.err;
+}
+
 // A big-endian number of `bytes` bytes.
 std::string be(uint32_t v, int bytes) {
   std::string s;

@@ -1,7 +1,6 @@
 // corvex render BUNDLE IN OUT [...]: an audio file through one plug-in
 // class, in the sequence a host renders with, streamed in blocks.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include "base/format.h"
 #include "corvex/audio_file.h"
 #include "corvex/automation.h"
+#include "corvex/block_size.h"
 #include "corvex/class_choice.h"
 #include "corvex/command.h"
 #include "corvex/file_io.h"
@@ -35,7 +35,7 @@ constexpr char kUsage[] =
     "usage: corvex render BUNDLE IN OUT [--class NAME|INDEX] [--set TITLE=VALUE]...\n"
     "       corvex render BUNDLE IN... --out-dir DIR [...]\n"
     "                     [--automation FILE] [--notes FILE | --midi FILE]\n"
-    "                     [--block N] [--tail SECONDS]\n"
+    "                     [--block N] [--max-block N] [--tail SECONDS]\n"
     "                     [--format wav|aiff|flac] [--subtype float|pcm24|pcm16|...]\n"
     "                     [--state FILE] [--save-state FILE] [--strict] [--quiet] [--verbose]\n"
     "\n"
@@ -60,6 +60,8 @@ constexpr char kUsage[] =
     "  --midi FILE         notes from a Standard MIDI File (type 0 or 1, its tempo\n"
     "                      map honoured)\n"
     "  --block N           samples per process call (default 512)\n"
+    "  --max-block N       the maximum block setupProcessing announces (default:\n"
+    "                      the block, as a host sets up for the buffer it sends)\n"
     "  --tail SECONDS      output beyond the input (default: the plug-in's tail,\n"
     "                      10 s for an infinite one; a plug-in may delay more\n"
     "                      than it reports, so --tail 0.1 keeps its last samples)\n"
@@ -97,6 +99,7 @@ struct Options {
   std::string automation;
   std::string notes, midi;
   int32_t block = 512;
+  int32_t maxBlock = 0;  // 0: the block
   bool hasTail = false;
   double tailSeconds = 0;
   bool hasFormat = false;
@@ -149,7 +152,7 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
     } else if (a == "--strict") {
       o->strict = true;
     } else if (a == "--class" || a == "--set" || a == "--automation" || a == "--notes" || a == "--midi" ||
-               a == "--block" || a == "--tail" ||
+               a == "--block" || a == "--max-block" || a == "--tail" ||
                a == "--format" || a == "--subtype" || a == "--state" || a == "--save-state" || a == "--out-dir") {
       if (!value(&v)) return usageError(err, Sprintf("%s needs a value", a));
       if (a == "--class") {
@@ -168,13 +171,8 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
       } else if (a == "--out-dir") {
         if (v.empty()) return usageError(err, "--out-dir needs a folder");
         o->outDir = v;
-      } else if (a == "--block") {
-        int32_t n = 0;
-        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 1048576) {
-          return usageError(err, Sprintf("--block %q: expected a whole number from 1 to 1048576", v));
-        }
-        o->block = n;
+      } else if (a == "--block" || a == "--max-block") {
+        if (Error e = ParseBlockSize(a, v, a == "--block" ? &o->block : &o->maxBlock)) return usageError(err, e.Message());
       } else if (a == "--tail") {
         const double s = ParseDecimal(v).value_or(-1);
         if (!std::isfinite(s) || s < 0 || s > 3600) {
@@ -193,6 +191,7 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
       return usageError(err, Sprintf("unknown option %q", a));
     }
   }
+  if (Error e = ChooseMaxBlock(o->block, o->maxBlock, &o->maxBlock)) return usageError(err, e.Message());
   if (!o->outDir.empty()) {
     if (operands.size() < 2) return usageError(err, "expected BUNDLE IN... with --out-dir");
     if (!o->saveState.empty()) return usageError(err, "--save-state writes one file: not with --out-dir");
@@ -357,13 +356,13 @@ Error Render::collectPoints() {
 
 Error Render::loop() {
   const double rate = reader_.sampleRate();
-  if (Error err = session_->Start(rate, o_.block)) {
+  if (Error err = session_->Start(rate, o_.maxBlock)) {
     return Errorf("the plug-in %q refused to start processing at %d Hz in blocks of %d (%w)", className_,
-                  reader_.sampleRate(), o_.block, err);
+                  reader_.sampleRate(), o_.maxBlock, err);
   }
   // The latency once the settings are in (it may follow a parameter).
   uint32_t latency = 0;
-  if (Error err = SendStartValues(*session_, points_, rate, o_.block, &latency)) {
+  if (Error err = SendStartValues(*session_, points_, rate, o_.maxBlock, &latency)) {
     return Errorf("the plug-in %q refused its starting values (%w)", className_, err);
   }
   int64_t tail = 0;
@@ -389,7 +388,7 @@ Error Render::loop() {
 
   std::vector<int32_t> inBuses = session_->busChannels(0);
   std::vector<int32_t> outBuses = session_->busChannels(1);
-  hostlib::ProcessBlock block(inBuses, outBuses, o_.block);
+  hostlib::ProcessBlock block(inBuses, outBuses, o_.maxBlock);
   auto* data = block.data();
   data->processMode = ::vst3::kOffline;
   block.UseTransport(true);
@@ -403,7 +402,7 @@ Error Render::loop() {
   std::vector<float*> inputs, outputs;
   for (int32_t c = 0; c < inChannels_; ++c) inputs.push_back(block.samples(0, 0, c).data());
   for (int32_t c = 0; c < outChannels_; ++c) outputs.push_back(block.samples(1, 0, c).data());
-  const int32_t capacity = ParameterChangeCapacity(o_.block);
+  const int32_t capacity = ParameterChangeCapacity(o_.maxBlock);
   bool inputDone = false;
   int64_t dropped = 0;  // leading samples dropped for latency so far
   int64_t written = 0;
