@@ -9,8 +9,8 @@
 namespace corvex::cli {
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
-  for (const auto& [name, value] : members) {
-    if (name == key) return &value;
+  for (const JsonMember& m : members) {
+    if (m.name == key) return &m.value;
   }
   return nullptr;
 }
@@ -208,7 +208,7 @@ class Parser {
       ++at_;
       JsonValue member;
       if (Error err = value(&member, depth + 1)) return err;
-      out->members.emplace_back(std::move(name), std::move(member));
+      out->members.push_back({std::move(name), std::move(member)});
       if (Error err = blanks()) return err;
       if (at_ < s_.size() && s_[at_] == ',') {
         ++at_;

@@ -227,14 +227,15 @@ bool saysTheSame(std::string_view asked, std::string_view shown) {
 // A list parameter's entry by its index ("2" for the third), when the
 // plug-in's own texts do not read that number.
 bool listIndex(const hostlib::ParameterReport& param, std::string_view text, double* normalized) {
-  if (param.stepCount <= 0 || text.empty()) return false;
+  // A list of one entry has no steps: index 0 alone.
+  if ((param.stepCount <= 0 && (param.flags & ::vst3::kIsList) == 0) || text.empty()) return false;
   int64_t index = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     index = index * 10 + (c - '0');
     if (index > param.stepCount) return false;
   }
-  *normalized = static_cast<double>(index) / param.stepCount;
+  *normalized = param.stepCount > 0 ? static_cast<double>(index) / param.stepCount : 0.0;
   return true;
 }
 

@@ -15,7 +15,7 @@ namespace {
 int depth(const corvex::cli::JsonValue& v) {
   int deepest = 0;
   for (const auto& item : v.items) deepest = std::max(deepest, depth(item));
-  for (const auto& [name, member] : v.members) deepest = std::max(deepest, depth(member));
+  for (const auto& m : v.members) deepest = std::max(deepest, depth(m.value));
   return deepest + 1;
 }
 
