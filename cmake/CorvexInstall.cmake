@@ -9,7 +9,7 @@
 # ...) and gets the same bundle as Coilwarm's. Public: the processor
 # contract, parameters, buses, events, process context, state helpers,
 # product registration, the editor contract and timers, the DSP blocks.
-# Private: the bridge and the interface layer (src/plugin, src/vst3/abi),
+# Private: the bridge and the interface layer (src/vst3),
 # shipped only as the static libraries the module links.
 
 include(GNUInstallDirs)
@@ -85,9 +85,8 @@ install(EXPORT CorvexTargets NAMESPACE Corvex:: DESTINATION "${CORVEX_INSTALL_CM
 # "framework/param/builder.h" and so on).
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/src/" DESTINATION "${CORVEX_INSTALL_INCLUDEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL
   FILES_MATCHING PATTERN "*.h"
-  REGEX "/src/plugin(/.*)?$" EXCLUDE
   REGEX "/src/lv2(/.*)?$" EXCLUDE
-  REGEX "/src/vst3/abi(/.*)?$" EXCLUDE)
+  REGEX "/src/vst3/(abi|objects|bridge|component)(/.*)?$" EXCLUDE)
 
 # The bundle helpers, the export maps and the macOS property list, and the
 # framework sources each bundle compiles itself. The package configuration
@@ -104,9 +103,9 @@ install(FILES ${CORVEX_SDK_BUNDLE_HELPERS}
   "${PROJECT_SOURCE_DIR}/cmake/Info.plist.in"
   DESTINATION "${CORVEX_INSTALL_CMAKEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL)
 install(FILES
-  "${PROJECT_SOURCE_DIR}/src/plugin/abi/runtime_release.cc"
-  "${PROJECT_SOURCE_DIR}/src/plugin/abi/glibc_compat.cc"
-  DESTINATION "${CORVEX_INSTALL_SOURCEDIR}/plugin/abi" COMPONENT sdk EXCLUDE_FROM_ALL)
+  "${PROJECT_SOURCE_DIR}/src/vst3/objects/runtime_release.cc"
+  "${PROJECT_SOURCE_DIR}/src/vst3/objects/glibc_compat.cc"
+  DESTINATION "${CORVEX_INSTALL_SOURCEDIR}/vst3/objects" COMPONENT sdk EXCLUDE_FROM_ALL)
 
 configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/CorvexConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/CorvexConfig.cmake"

@@ -72,7 +72,7 @@ function(corvex_add_lv2_bundle target)
   if(NOT CORVEX_SANITIZE AND NOT CORVEX_LIBCXX)
     # As for the VST 3 module: sanitizer builds share the host's runtimes.
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc "LINKER:-z,defs" "LINKER:--as-needed")
-    target_sources(${target} PRIVATE "${CORVEX_BUNDLE_SOURCE_DIR}/plugin/abi/runtime_release.cc")
+    target_sources(${target} PRIVATE "${CORVEX_BUNDLE_SOURCE_DIR}/vst3/objects/runtime_release.cc")
     if(CORVEX_GLIBC_SYSROOT)
       _corvex_link_old_glibc(${target})  # as the VST 3 module (Vst3Bundle.cmake)
     endif()

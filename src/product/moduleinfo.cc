@@ -6,7 +6,7 @@
 #include "base/quoted_text.h"
 #include "framework/plugin/class_table.h"
 #include "framework/plugin/factory_info.h"
-#include "plugin/char8_copy.h"
+#include "vst3/bridge/char8_copy.h"
 
 namespace corvex::product {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "plugin/startup.h"
+#include "vst3/bridge/startup.h"
 #include "product/moduleinfo.h"
 
 int main(int argc, char** argv) {

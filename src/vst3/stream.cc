@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "base/format.h"
-#include "plugin/abi/stream_calls.h"
+#include "vst3/objects/stream_calls.h"
 #include "vst3/abi/stream.h"
 #include "vst3/errors.h"
 

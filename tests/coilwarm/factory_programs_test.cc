@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "framework/param/errors.h"
-#include "plugin/factory_programs.h"
+#include "vst3/component/factory_programs.h"
 #include "program_processor.h"
 #include "vst3/errors.h"
 

@@ -9,10 +9,10 @@
 #include "framework/param/builder.h"
 #include "hostlib/component_handler.h"
 #include "hostlib/memory_stream.h"
-#include "plugin/component_handler.h"
-#include "plugin/component_impl.h"
-#include "plugin/component_state.h"
-#include "plugin/wrapper.h"
+#include "vst3/component/component_handler.h"
+#include "vst3/component/component_impl.h"
+#include "vst3/component/component_state.h"
+#include "vst3/bridge/wrapper.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The interface layer's in-memory IBStream.
 #include <gtest/gtest.h>
 
-#include "plugin/abi/mem_stream.h"
+#include "vst3/objects/mem_stream.h"
 #include "vst3/abi/iids.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "hostlib/memory_stream.h"
-#include "plugin/abi/stream_calls.h"
+#include "vst3/objects/stream_calls.h"
 #include "vst3/errors.h"
 #include "vst3/stream.h"
 

@@ -10,8 +10,8 @@
 
 #include "hostlib/factory.h"
 #include "hostlib/session.h"
-#include "plugin/abi/factory_object.h"
-#include "plugin/startup.h"
+#include "vst3/objects/factory_object.h"
+#include "vst3/bridge/startup.h"
 
 namespace corvex::testing {
 

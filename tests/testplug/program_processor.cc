@@ -24,7 +24,7 @@
 #include "framework/plugin/capabilities.h"
 #include "framework/plugin/bytes.h"
 #include "framework/process/context.h"
-#include "plugin/fault.h"
+#include "vst3/bridge/fault.h"
 #include "testplug_processors.h"
 
 namespace testplug {

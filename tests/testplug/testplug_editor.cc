@@ -14,7 +14,7 @@
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
 #include "framework/plugin/editor.h"
-#include "plugin/fault.h"
+#include "vst3/bridge/fault.h"
 #if CORVEX_TESTPLUG_X11
 #include "x11_window.h"
 #endif

@@ -13,7 +13,7 @@
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
 #include "framework/process/context.h"
-#include "plugin/fault.h"
+#include "vst3/bridge/fault.h"
 
 namespace testplug {
 

@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-#include "plugin/fault.h"
-#include "plugin/startup.h"
+#include "vst3/bridge/fault.h"
+#include "vst3/bridge/startup.h"
 #include "product/product.h"
 #include "testplug_broken.h"
 #include "testplug_editor.h"

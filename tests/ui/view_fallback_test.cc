@@ -10,7 +10,7 @@
 #include "framework/plugin/class_table.h"
 #include "framework/plugin/editor.h"
 #include "hostlib/plug_frame.h"
-#include "plugin/instance.h"
+#include "vst3/bridge/instance.h"
 #include "product/product.h"
 #include "ui/uitimer/uitimer.h"
 #include "vst3/abi/edit_controller.h"

@@ -14,8 +14,8 @@
 #include "product.h"  // Coilwarm's
 #include "framework/plugin/class_table.h"
 #include "hostlib/memory_stream.h"
-#include "plugin/instance.h"
-#include "plugin/startup.h"
+#include "vst3/bridge/instance.h"
+#include "vst3/bridge/startup.h"
 #include "vst3/abi/component.h"
 
 void corvexProductStartup() { coilwarm::Product().MustRegister(); }
