@@ -13,16 +13,11 @@
 namespace corvex::cli::validate {
 namespace {
 
-constexpr double kSameSound = 1e-5;  // below -100 dB: the same output
 constexpr uint32_t kInfiniteTail = 0xFFFFFFFFu;
 constexpr double kRate = 48000;
 
 bool writable(const hostlib::ParameterReport& p) {
   return (p.flags & ::vst3::kIsReadOnly) == 0 && (p.flags & (::vst3::kIsProgramChange | ::vst3::kIsBypass)) == 0;
-}
-double awayFromDefault(const hostlib::ParameterReport& p) {
-  const double v = p.defaultNormalized < 0.5 ? 0.8 : 0.2;
-  return p.stepCount > 0 ? std::round(v * p.stepCount) / p.stepCount : v;
 }
 
 // Blocks of 512 under a maximum of 512, as a host sets up for the buffer it
@@ -70,7 +65,7 @@ void stateInHostOrder(const Target& t, const Probe& shape, Report* r) {
   std::vector<std::string> names;
   for (const auto& p : shape.params) {
     if (!writable(p)) continue;
-    set.changes.push_back({0, p.id, awayFromDefault(p)});
+    set.changes.push_back({0, p.id, AwayFromDefault(p)});
     names.push_back(Quote(p.title));
   }
   if (set.changes.empty()) return r->Pass(check, "no parameter to save");

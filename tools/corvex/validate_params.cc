@@ -18,17 +18,12 @@
 namespace corvex::cli::validate {
 namespace {
 
-constexpr double kSameSound = 1e-5;  // below -100 dB: the same output
 
 bool automatable(const hostlib::ParameterReport& p) {
   return (p.flags & ::vst3::kCanAutomate) != 0 && (p.flags & ::vst3::kIsReadOnly) == 0 &&
          (p.flags & ::vst3::kIsProgramChange) == 0;
 }
 
-// A normalized value on the parameter's grid (its steps, if any).
-double onGrid(const hostlib::ParameterReport& p, double v) {
-  return p.stepCount > 0 ? std::round(v * p.stepCount) / p.stepCount : v;
-}
 
 // Values worth a look: the ends, the default, the steps (or a spread).
 std::vector<double> probeValues(const hostlib::ParameterReport& p, Level level, std::mt19937* random) {
@@ -40,14 +35,10 @@ std::vector<double> probeValues(const hostlib::ParameterReport& p, Level level, 
   }
   const int randoms = level == Level::kQuick ? 2 : level == Level::kStandard ? 8 : 64;
   std::uniform_real_distribution<double> uniform(0, 1);
-  for (int i = 0; i < randoms; ++i) v.push_back(onGrid(p, uniform(*random)));
+  for (int i = 0; i < randoms; ++i) v.push_back(OnGrid(p, uniform(*random)));
   return v;
 }
 
-// A value well away from the default, on the grid.
-double awayFromDefault(const hostlib::ParameterReport& p) {
-  return onGrid(p, p.defaultNormalized < 0.5 ? 0.8 : 0.2);
-}
 
 // The first number in a value text and the digits shown after its point;
 // false when the text holds none.
@@ -269,7 +260,7 @@ void CheckState(const Target& t, Report* r) {
     // instance and saved again: the same bytes.
     RunPlan setAll;
     setAll.keepState = true;
-    for (const auto& p : params) setAll.changes.push_back({0, p.id, awayFromDefault(p)});
+    for (const auto& p : params) setAll.changes.push_back({0, p.id, AwayFromDefault(p)});
     RunResult a, b;
     if (Error err = Run(t, quiet, setAll, &a)) return r->Fail("state round trip", err.Message());
     RunPlan reload;
@@ -304,7 +295,7 @@ void CheckState(const Target& t, Report* r) {
     for (const auto& p : params) {
       RunPlan one;
       one.keepState = true;
-      one.changes = {{0, p.id, awayFromDefault(p)}};
+      one.changes = {{0, p.id, AwayFromDefault(p)}};
       RunResult saved, byState, byAutomation;
       if (Error err = Run(t, quiet, one, &saved)) {
         bad.push_back(Sprintf("%q: %s", p.title, err.Message()));
@@ -326,10 +317,10 @@ void CheckState(const Target& t, Report* r) {
         }
         const double d = MaxDifference(heard.out, plainOut.out);
         if (d <= kSameSound) {
-          inert.push_back(Sprintf("%q at %v", p.title, awayFromDefault(p)));
+          inert.push_back(Sprintf("%q at %v", p.title, AwayFromDefault(p)));
         } else {
           bad.push_back(Sprintf("%q at %v: the state is the default's, though the value is heard (by %s)", p.title,
-                                awayFromDefault(p), Describe(d)));
+                                AwayFromDefault(p), Describe(d)));
         }
         continue;
       }
@@ -348,7 +339,7 @@ void CheckState(const Target& t, Report* r) {
       const double d = MaxDifference(byState.out, byAutomation.out);
       if (!(d <= kSameSound)) {
         bad.push_back(Sprintf("%q at %v: a loaded state plays differently from the value set by automation (by %s)",
-                              p.title, awayFromDefault(p), Describe(d)));
+                              p.title, AwayFromDefault(p), Describe(d)));
       }
     }
     if (!bad.empty()) {

@@ -200,4 +200,10 @@ std::string Describe(double difference) {
   return Sprintf("%.3g (%.1f dB)", difference, 20 * std::log10(difference));
 }
 
+double OnGrid(const hostlib::ParameterReport& p, double v) {
+  return p.stepCount > 0 ? std::round(v * p.stepCount) / p.stepCount : v;
+}
+
+double AwayFromDefault(const hostlib::ParameterReport& p) { return OnGrid(p, p.defaultNormalized < 0.5 ? 0.8 : 0.2); }
+
 }  // namespace corvex::cli::validate

@@ -70,4 +70,12 @@ double MaxDifference(const Channels& a, const Channels& b, int64_t* at = nullptr
 
 std::string Describe(double difference);  // "1.2e-05 (-98.4 dB)"
 
+// Two outputs this close (below -100 dB) are the same sound.
+inline constexpr double kSameSound = 1e-5;
+
+// A normalized value on the parameter's grid (its steps, if any).
+double OnGrid(const hostlib::ParameterReport& p, double v);
+// A value well away from the default, on the grid.
+double AwayFromDefault(const hostlib::ParameterReport& p);
+
 }  // namespace corvex::cli::validate
