@@ -117,21 +117,29 @@ void tail(const Target& t, const Probe& shape, Level level, Report* r) {
   if (shape.tail == kInfiniteTail) return r->Pass(check, "reports an infinite tail (kInfiniteTail)");
   constexpr double kImpulse = 1e-3, kQuiet = kImpulse * 3.1622776601683795e-3;  // -50 dB
   const double longest = level == Level::kQuick ? 4 : level == Level::kStandard ? 10 : 30;  // seconds
-  const int64_t frames = static_cast<int64_t>(longest * kRate) + shape.latency;
-  Channels impulse = Constant(shape.channels, frames, 0.0f);
-  for (auto& ch : impulse) ch[0] = static_cast<float>(kImpulse);
-  RunResult heard, quiet;
-  const RunPlan plan = hostPlan();
-  if (Error err = Run(t, impulse, plan, &heard)) return r->Fail(check, err.Message());
-  if (Error err = Run(t, Constant(shape.channels, frames, 0.0f), plan, &quiet)) return r->Fail(check, err.Message());
-  int64_t last = -1;  // the last sample above the threshold
-  for (size_t c = 0; c < heard.out.size(); ++c) {
-    for (int64_t i = frames - 1; i > last; --i) {
-      if (std::fabs(static_cast<double>(heard.out[c][static_cast<size_t>(i)]) - quiet.out[c][static_cast<size_t>(i)]) > kQuiet) {
-        last = i;
-        break;
+  // Most plug-ins fall quiet within a second: listen that long first (or
+  // to the reported tail and half a second), and longer only when needed.
+  const double first = std::min(longest, std::max(1.0, shape.tail / kRate + 0.5));
+  int64_t frames = 0, last = -1;  // the last sample above the threshold
+  for (double seconds : {first, longest}) {
+    frames = static_cast<int64_t>(seconds * kRate) + shape.latency;
+    Channels impulse = Constant(shape.channels, frames, 0.0f);
+    for (auto& ch : impulse) ch[0] = static_cast<float>(kImpulse);
+    RunResult heard, quiet;
+    const RunPlan plan = hostPlan();
+    if (Error err = Run(t, impulse, plan, &heard)) return r->Fail(check, err.Message());
+    if (Error err = Run(t, Constant(shape.channels, frames, 0.0f), plan, &quiet)) return r->Fail(check, err.Message());
+    last = -1;
+    for (size_t c = 0; c < heard.out.size(); ++c) {
+      for (int64_t i = frames - 1; i > last; --i) {
+        if (std::fabs(static_cast<double>(heard.out[c][static_cast<size_t>(i)]) - quiet.out[c][static_cast<size_t>(i)]) >
+            kQuiet) {
+          last = i;
+          break;
+        }
       }
     }
+    if (last < frames - static_cast<int64_t>(kRate / 2)) break;  // quiet for the last half second
   }
   const double reported = shape.tail / kRate;
   if (last >= frames - static_cast<int64_t>(kRate / 2)) {
