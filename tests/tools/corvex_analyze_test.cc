@@ -325,7 +325,9 @@ TEST(CorvexAnalyze, AGateKeepsWhatCouldBeMeasured) {
     const bool quiet = h.find("\"silent\": true") != std::string::npos;
     EXPECT_EQ(quiet, field(h, "level") == -24) << h;
     (quiet ? silent : measured) += 1;
-    if (!quiet) EXPECT_NEAR(field(h, "gain"), 0, 0.5) << h;
+    if (!quiet) {
+      EXPECT_NEAR(field(h, "gain"), 0, 0.5) << h;
+    }
   }
   EXPECT_EQ(silent, 3);
   EXPECT_EQ(measured, 9);
