@@ -50,6 +50,7 @@ class LevelProcessor final : public corvex::plugin::Processor, public corvex::pl
       crowd.push_back(corvex::param::New(51, "Depth").ReadOnly().Build());
       crowd.push_back(corvex::param::New(52, "Depth").Build());
       crowd.push_back(corvex::param::Choice(60, "Shape", {{0, "Sine", {}}, {1, "Square", {}}, {2, "Saw", {}}}).Build());
+      crowd.push_back(corvex::param::Choice(61, "Oversampling", {{0, "1x", {}}, {1, "2x", {}}, {2, "4x", {}}}).Build());
       registry_.Add(crowd);
     }
     for (auto& line : lines_) line.assign(static_cast<size_t>(delay_), 0.0f);

@@ -859,7 +859,7 @@ TEST(CorvexRender, AutomationLines) {
       {"a few close ones", "0 Mx 1\n", 1,
        "corvex render: {A}:1: unknown parameter \"Mx\" (2 close matches: \"Mix\" #40, \"Mix\" #41)\n", {}},
       {"none close", "0 Resonance 1\n", 1,
-       "corvex render: {A}:1: unknown parameter \"Resonance\" (no close match among 32 parameters; 'corvex info' lists "
+       "corvex render: {A}:1: unknown parameter \"Resonance\" (no close match among 33 parameters; 'corvex info' lists "
        "them)\n",
        {}},
   };
@@ -887,6 +887,9 @@ TEST(CorvexRender, AutomationLines) {
            // One writable "Depth" beside a read-only one: that one.
            {"Depth=0.5", ""},
            {"Shape=2", ""},
+           // A list entry by its name, or by its index from 0 ("1" is "2x").
+           {"Oversampling=2x", ""},
+           {"Oversampling=1", ""},
            {"#1=0.5", ""},
            {"Mix=1", "corvex render: --set: \"Mix\" names 2 parameters (#40, #41): name one by its ID, as #ID\n"},
            {"Meter=1", "corvex render: --set: parameter \"Meter\" (#50) is read-only\n"},
