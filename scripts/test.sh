@@ -148,12 +148,14 @@ for b in ${builds[@]+"${builds[@]}"}; do
     failed+=("$b (tests)")
   fi
   # The validator on every Coilwarm edition and the test product's audible
-  # classes, once (a few seconds).
+  # classes, once (a few seconds). The test product chosen by CORVEX_TESTPLUG
+  # is not the one its moduleinfo.json lists: it is loaded from the tool
+  # tests' bundle without the file.
   if [ "$b" = gcc-release ]; then
     echo "=== $b: corvex validate"
     "$dir/tools/corvex/corvex" validate "$dir/Coilwarm.vst3" --level standard || failed+=("validate Coilwarm")
-    CORVEX_TESTPLUG=render "$dir/tools/corvex/corvex" validate "$dir/Testplug.vst3" --level standard ||
-      failed+=("validate Testplug")
+    CORVEX_TESTPLUG=render "$dir/tools/corvex/corvex" validate "$dir/tests/tools/scenario-bundles/Testplug.vst3" \
+      --level standard || failed+=("validate Testplug")
   fi
   echo "=== $b: done in $((SECONDS - start)) s"
 done
