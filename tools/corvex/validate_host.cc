@@ -192,8 +192,8 @@ void defaults(const Target& t, Report* r) {
 }  // namespace
 
 void CheckHostUse(const Target& t, Report* r) {
-  Probe shape;
   Isolated("host use", kGroupTimeoutSeconds, [&](Report* r) {
+    Probe shape;
     if (Error err = probe(t, &shape)) return r->Fail("host use", err.Message());
     stateInHostOrder(t, shape, r);
     tail(t, shape, t.level, r);
@@ -209,8 +209,8 @@ void CheckHostUse(const Target& t, Report* r) {
       Probe p;
       if (Error err = probe(t, &p)) return r->Fail(check, err.Message());
       const Channels signal = TestSignal(p.channels, 24000 + p.latency, kRate);
-      RunPlan reference, larger;
-      reference.maxBlock = 512;
+      const RunPlan reference = hostPlan();
+      RunPlan larger = hostPlan();
       larger.maxBlock = maxBlock;
       RunResult ref, res;
       if (Error err = Run(t, signal, reference, &ref)) return r->Fail(check, "under a maximum of 512: " + err.Message());
