@@ -28,8 +28,12 @@ if [ "${1:-}" = test ]; then
     sox                          # a second reader of corvex's WAV output (its header warnings)
     debootstrap                  # the Debian 11 root the release module links against and is loaded in
     dpkg-dev                     # dpkg-shlibdeps: the .deb's dependencies
+    lintian                      # the .deb held against Debian's rules
+    man-db bash-completion       # corvex(1) read back, and its completion driven
     ardour                       # a real host: its headless VST 3 scanner checks our bundle
     lilv-utils sordi             # LV2 command-line hosts (lv2apply, lv2ls, lv2info, lv2bench) and sord_validate
+    liblilv-dev                  # lilv, the LV2 host library, for the preset and Turtle tests
+    jalv jackd2                  # a third LV2 host, on JACK's dummy backend
     zam-plugins                  # plug-ins from another framework: corvex judged on bundles nobody here wrote
     # the test editor's real window: a virtual X server and the X client libraries
     xvfb xauth libxcb1-dev libx11-dev libxtst-dev

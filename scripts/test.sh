@@ -12,6 +12,9 @@
 # The gcc Release build is the release build: its modules link against a
 # Debian 11 root's glibc (scripts/old-glibc-root.sh, cached outside the
 # clone), and a host built in that root loads and renders them.
+# The release folder from it (archive, .deb with lintian and a clean-root
+# install, SHA256SUMS), and the release build made again elsewhere and
+# compared byte for byte (reproducible builds).
 # Then the cross-build checks: DSP output and every Coilwarm edition's
 # renders bit-identical across the Release, Debug, clang, libc++ and
 # x86-64-v3 builds, and no fused multiply-add in the x86-64-v3 DSP code.
@@ -192,6 +195,20 @@ if release_built; then
     failed+=("package")
   fi
   echo "=== release archive and .deb: $((SECONDS - start)) s"
+fi
+
+# Reproducible: the release build made again from a fresh clone of HEAD in
+# another folder (without tests), its modules, tool and release folder
+# byte-identical to the first.
+if release_built && [ -f build/ci-package/SHA256SUMS ] && [ ${#release_args[@]} -gt 0 ]; then
+  if ! git -C "$root" diff --quiet HEAD -- 2>/dev/null; then
+    echo "=== reproducible: skipped (uncommitted changes; it rebuilds HEAD)"
+  else
+    echo "=== reproducible: the release build again, in another folder"
+    start=$SECONDS
+    CORVEX_JOBS=$jobs bash scripts/reproducible-check.sh build/ci-gcc-release build/ci-package || failed+=("reproducible")
+    echo "=== reproducible: $((SECONDS - start)) s"
+  fi
 fi
 
 if have gcc-release && have gcc-debug && have clang-release && have clang-debug; then

@@ -1,6 +1,7 @@
 // corvex render end to end: the built tool on small generated files, checked
 // against the processor's own output through hostlib.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -230,6 +231,9 @@ TEST(CorvexRender, LatencyIsCompensatedAndTheTailAppended) {
       {7, 50, {}, 50},
       {0, -1, {}, 10000},  // an infinite tail is cut at 10 s
       {3, 50, {"--tail", "0.02"}, 20},
+      // Longer than a block, and not a whole number of them.
+      {100, 0, {"--block", "16"}, 0},
+      {100, 50, {"--block", "16", "--tail", "0.01"}, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args) + " delay " + std::to_string(c.delay));
@@ -342,7 +346,8 @@ TEST(CorvexRender, BadInputIsRefusedWithoutOutput) {
   const Case cases[] = {
       {{"{T}", "{D}/missing.wav", "{D}/out.wav"}, 1, "cannot read \"{D}/missing.wav\": no such file or directory"},
       {{"{T}", "{D}/text.wav", "{D}/out.wav"}, 1, "cannot read \"{D}/text.wav\""},
-      {{"{T}", "{D}/in.au", "{D}/out.wav"}, 1, "\"{D}/in.au\": unsupported format (WAV, AIFF and FLAC are)"},
+      {{"{T}", "{D}/in.au", "{D}/out.wav"}, 1,
+       "\"{D}/in.au\": ulaw samples in a AU (Sun/NeXT) file are not read here (PCM and floating-point samples are"},
       {{"{T}", "{D}/three.wav", "{D}/out.wav"}, 1, "has 3 channels; the input bus of \"Testplug Level\" takes 2"},
       {{"{D}/none.vst3", "{IN}", "{D}/out.wav"}, 1, "no such file or directory"},
       {{"{T}", "{IN}", "{D}/out.wav", "--class", "Loud"}, 1, "unknown class \"Loud\" (classes: 0 \"Testplug Level\""},
@@ -396,7 +401,7 @@ TEST(CorvexRender, BadInputIsRefusedWithoutOutput) {
     SCOPED_TRACE(::testing::PrintToString(args));
     WriteAudio(dir.path() + "/in.wav", tone(2, 100));
     WriteAudio(dir.path() + "/three.wav", tone(3, 100));
-    WriteAudio(dir.path() + "/in.au", Audio{SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 8000, tone(2, 10).samples});
+    WriteAudio(dir.path() + "/in.au", Audio{SF_FORMAT_AU | SF_FORMAT_ULAW, 2, 8000, tone(2, 10).samples});
     dir.WriteFile("text.wav", "not audio");
     dir.WriteFile("bad-line.txt", "0 Level 1\n# fine\nbogus\n");
     dir.WriteFile("bad-time.txt", "-1 Level 1\n");
@@ -466,51 +471,11 @@ TEST(CorvexRender, SavedStateRestoresTheSettings) {
 }
 
 
-// Runs corvex as user `nobody` when the test runs as root (root may read and
-// replace anything, so permissions would show nothing), else as this user.
-ToolOutcome runUnprivileged(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  if (::geteuid() != 0) return RunCorvex(args, env);
-  ScratchDir logs;
-  ::chmod(logs.path().c_str(), 0777);
-  const std::string outPath = logs.path() + "/out", errPath = logs.path() + "/err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(120);
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<std::string> words = {CORVEX_EXE};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(CORVEX_EXE, argv.data());
-    ::_exit(121);
-  }
-  ToolOutcome r;
-  r.status = WaitTool(pid);
-  r.out = ReadBytes(outPath);
-  r.err = ReadBytes(errPath);
-  return r;
-}
-
-// A scratch folder the unprivileged tool may use.
-void openUp(const ScratchDir& dir) { ::chmod(dir.path().c_str(), 0777); }
-
-// A file of the user runUnprivileged runs as.
-void giveToTool(const std::string& path) {
-  if (::geteuid() == 0) {
-    EXPECT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
-  }
-}
-
 // Every file the tool reads, given a folder, an unreadable file or a missing
 // one: one line naming the file and the reason, never a crash.
 TEST(CorvexRender, EveryFileItReadsFailsInWords) {
   ScratchDir dir;
-  openUp(dir);
+  OpenUp(dir.path());
   WriteAudio(dir.path() + "/in.wav", tone(2, 100));
   ::chmod((dir.path() + "/in.wav").c_str(), 0644);
   const std::string folder = dir.MakeDir("folder.wav");
@@ -542,7 +507,7 @@ TEST(CorvexRender, EveryFileItReadsFailsInWords) {
       SCOPED_TRACE(c.command + " " + b.path);
       std::vector<std::string> words = c.words;
       std::replace(words.begin(), words.end(), std::string("{F}"), b.path);
-      const ToolOutcome r = runUnprivileged(words);
+      const ToolOutcome r = RunUnprivileged(words);
       EXPECT_EQ(r.status, 1) << r.err;
       const std::string prefix = c.command.rfind("render --", 0) == 0 ? c.command.substr(7) + ": " : "";
       const std::string tool = c.command.rfind("render", 0) == 0 ? "corvex render: " : "corvex state: ";
@@ -574,12 +539,13 @@ TEST(CorvexRender, OutputTargets) {
     return "corvex render: \"" + p + "\" is not a regular file (a device, pipe or socket); choose a file name\n";
   };
   const auto isAudio = [](const std::string& p) { EXPECT_EQ(ReadAudio(p).frames(), 100) << p; };
+  int heldLock = -1;
   // A file of the tool's user, or (theirs) of another one when the test
   // runs as root.
   const auto writeOld = [](const std::string& p, mode_t mode, bool theirs = false) {
     std::ofstream(p) << "old";
     ::chmod(p.c_str(), mode);
-    if (!theirs) giveToTool(p);
+    if (!theirs) GiveToTool(p);
   };
   const std::vector<Case> cases = {
       {"a device that is full", {}, {"/dev/full", "--format", "wav"}, 1, notRegular("/dev/full"),
@@ -668,31 +634,33 @@ TEST(CorvexRender, OutputTargets) {
          EXPECT_EQ(ReadBytes(d.path() + "/my.state").substr(0, 6), "CORVEX");
          EXPECT_EQ(fs::status(d.path() + "/my.state").permissions(), fs::perms(0600));
        }},
-      {"a killed render's temporary file goes, a running one's stays",
-       [](const ScratchDir& d) {
-         const pid_t gone = ::fork();
-         if (gone == 0) ::_exit(0);
-         ASSERT_EQ(WaitTool(gone), 0);
-         giveToTool(d.WriteFile("out.wav.partial-" + std::to_string(gone) + "-AbCdEf", "stale"));
-         giveToTool(d.WriteFile("out.wav.partial-" + std::to_string(::getpid()) + "-GhIjKl", "in use"));
+      // Whether a render still runs is its lock, whatever its process ID
+      // says (a render in a container or on another machine has another).
+      {"a killed render's temporary file goes, a locked one stays",
+       [&](const ScratchDir& d) {
+         GiveToTool(d.WriteFile("out.wav.partial-" + std::to_string(::getpid()) + "-AbCdEf", "stale"));
+         const std::string live = d.WriteFile("out.wav.partial-1-GhIjKl", "in use");
+         GiveToTool(live);
+         heldLock = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_EQ(::flock(heldLock, LOCK_EX), 0);
        },
        {"{D}/out.wav"}, 0, "",
-       [](const ScratchDir& d) {
-         EXPECT_EQ(ListDir(d.path()), (std::vector<std::string>{
-                                          "in.wav", "out.wav", "out.wav.partial-" + std::to_string(::getpid()) + "-GhIjKl"}));
+       [&](const ScratchDir& d) {
+         ::close(heldLock);
+         EXPECT_EQ(ListDir(d.path()), (std::vector<std::string>{"in.wav", "out.wav", "out.wav.partial-1-GhIjKl"}));
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    openUp(dir);
+    OpenUp(dir.path());
     WriteAudio(dir.path() + "/in.wav", tone(2, 100));
     ::chmod((dir.path() + "/in.wav").c_str(), 0644);
     if (c.prepare) c.prepare(dir);
     std::vector<std::string> args = {"render", kTestplug, dir.path() + "/in.wav"};
     for (const std::string& a : expand(c.args, dir.path())) args.push_back(a);
     args.push_back("--quiet");
-    const ToolOutcome r = runUnprivileged(args, {"CORVEX_TESTPLUG=render"});
+    const ToolOutcome r = RunUnprivileged(args, {"CORVEX_TESTPLUG=render"});
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err, expand({c.err}, dir.path())[0]);
     if (c.check) c.check(dir);
@@ -832,7 +800,7 @@ TEST(CorvexRender, AutomationLines) {
       {"each parameter in its own order", "0.2 Level 2\n0 Offset 0.5\n", 0, "", {1.5f, 1.5f, 2.5f, 2.5f}},
       {"the same time twice", "0.1 Level 2\n0.1 Level 0.5\n", 0, "", {1, 0.5f, 0.5f, 0.5f}},
       {"a time past the end of the input", "0 Level 0.5\n0.45 Level 2\n", 0,
-       "corvex render: warning: {A}:2: time 0.45 s is past the end of the input (0.4 s)\n", {0.5f, 0.5f, 0.5f, 0.5f}},
+       "corvex render: warning: {A}:2: time 0.45 s (sample 450) is past the end of the input (0.4 s, sample 400)\n", {0.5f, 0.5f, 0.5f, 0.5f}},
       {"times that go back", "0.2 Level 2\n# a comment\n0.1 Level 0.5\n", 1,
        "corvex render: {A}:3: time 0.1 for \"Level\" goes back before 0.2 on line 1; a parameter's times may not "
        "decrease\n",

@@ -18,6 +18,7 @@
 #include "corvex/file_io.h"
 #include "corvex/figure.h"
 #include "corvex/json.h"
+#include "corvex/output_file.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
 
@@ -71,11 +72,7 @@ std::string fixed(double v, int digits = 2) {
 }
 
 Error writeText(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-  f.close();
-  if (!f) return Errorf("cannot write %q", path);
-  return Error();
+  return WriteWholeFile(path, text.data(), text.size());
 }
 
 // Widens the figure's value range to its data in steps of `step` (never
