@@ -57,7 +57,10 @@ configure_args() {
 # A sanitizer finding fails the test that shows it.
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# The tool waits for interruptions on a thread of its own, so validate's
+# children are forked from a process with two threads; a child has only the
+# forking thread and may start its own (the thread checks do).
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0
 
 mkdir -p build
 # What each build makes and runs: everything, except the clang Debug build,
