@@ -9,7 +9,7 @@
 #   jalv_host.sh LV2-DIR WORK-DIR
 set -euo pipefail
 lv2dir=$1 work=$2
-for tool in stdbuf jalv jackd jack_lsp jack_wait jack_rec jack_metro jack_connect sox; do
+for tool in timeout stdbuf jalv jackd jack_lsp jack_wait jack_rec jack_metro jack_connect sox; do
   command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 0; }
 done
 rm -rf "$work"
@@ -47,14 +47,22 @@ start() {
   exec 3>"$work/$1.in"
   wait_for has_port "$1:out_l"
 }
-# stop: closing its input ends jalv.
+# stop: closing its input ends jalv; one that has not ended within 10 s is
+# killed (and reported), so a stuck client fails the test instead of
+# hanging it.
 stop() {
   exec 3>&-
-  wait "${pids[-1]}" 2>/dev/null || true
+  local pid=${pids[-1]}
+  for _ in $(seq 1 1000); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "FAIL: jalv did not end when its input closed"; failed=$((failed + 1))
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
 }
 # The peak of one second of a port's output, as sox measures it.
 peak() {
-  jack_rec -f "$work/$1.wav" -d 1 -b 32 "$1:out_l" >/dev/null 2>&1
+  timeout 20 jack_rec -f "$work/$1.wav" -d 1 -b 32 "$1:out_l" >/dev/null 2>&1 || true
   sox "$work/$1.wav" -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p'
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "framework/bus/configuration.h"
@@ -91,7 +92,7 @@ class InstrumentProcessor final : public corvex::plugin::Processor {
         Voice& v = voices_[note];
         if (!v.on) continue;
         const double f = 440 * std::pow(2.0, (static_cast<double>(note) - 69) / 12);
-        y += v.velocity * std::sin(2 * M_PI * f * static_cast<double>(v.age++) / rate_);
+        y += v.velocity * std::sin(2 * std::numbers::pi * f * static_cast<double>(v.age++) / rate_);
       }
       for (auto& out : ctx.Output) out[static_cast<size_t>(i)] = static_cast<float>(y);
     }
