@@ -479,8 +479,8 @@ struct running {
 
 TEST(CoilwarmProcess, OneBadSampleSpoilsOnlyItsOwnBlock) {
   // Per edition a NaN, an infinity and 1e30 in the second of three blocks:
-  // the third block is what a new instance makes of it, except where 1e30
-  // leaves only huge finite memories (they are kept, bit for bit).
+  // the third block is what a new instance makes of it (where 1e30 leaves
+  // huge finite memories, its block's output overflowed).
   using coilwarm::testing::noise;
   const float bads[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f};
   for (uint8_t e = 0; e < kEditions; ++e) {
@@ -496,12 +496,49 @@ TEST(CoilwarmProcess, OneBadSampleSpoilsOnlyItsOwnBlock) {
             << "the block that carried the bad sample is the engine's own output";
         const auto third = a.run(in, 2 * n);
         const auto clean = fresh.run(in, 2 * n);
-        const bool keptFinite = bad == 1e30f && coilwarm::editions[e].mode != coilwarm::processingMode::modeIsolating;
-        if (keptFinite) {
-          EXPECT_NE(third, clean);
-        } else {
-          EXPECT_EQ(third, clean);
+        EXPECT_EQ(third, clean);
+      }
+    }
+  }
+}
+
+bool holdsNonFinite(const std::vector<std::vector<float>>& out) {
+  for (const auto& channel : out) {
+    for (float v : channel) {
+      if (!std::isfinite(v)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(CoilwarmProcess, AHugeFiniteSampleEndsWithTheFirstNonFiniteBlock) {
+  // One huge finite sample in the second block. The double-precision
+  // editions keep finite memories far above the single-precision range, so
+  // some block rounds to infinity; the block after the first such one is
+  // what a new instance makes of it, and no later block holds a non-finite
+  // sample. Blocks of 24 frames run the two-lane path, of 256 the scheduled.
+  using coilwarm::testing::noise;
+  constexpr size_t kBlocks = 8;
+  for (uint8_t e = 0; e < kEditions; ++e) {
+    for (float bad : {1e20f, 1e38f, -1e38f, std::numeric_limits<float>::max()}) {
+      for (size_t n : {size_t{24}, size_t{256}}) {
+        SCOPED_TRACE(::testing::Message() << "edition " << static_cast<int>(e) << " bad " << bad << " block " << n);
+        coilwarm::testing::stereo in = noise(kBlocks * n, 9u);
+        in.left[n + 5] = bad;
+        running a(e, n);
+        std::vector<std::vector<std::vector<float>>> out;
+        for (size_t b = 0; b < kBlocks; ++b) out.push_back(a.run(in, b * n));
+        size_t first = kBlocks;
+        for (size_t b = 0; b < kBlocks && first == kBlocks; ++b) {
+          if (holdsNonFinite(out[b])) first = b;
         }
+        if (coilwarm::editions[e].mode != coilwarm::processingMode::modeIsolating) {
+          EXPECT_LT(first, kBlocks - 1) << "overflows in the single-precision rounding";
+        }
+        if (first >= kBlocks - 1) continue;
+        running fresh(e, n);
+        EXPECT_EQ(out[first + 1], fresh.run(in, (first + 1) * n));
+        for (size_t b = first + 1; b < kBlocks; ++b) EXPECT_FALSE(holdsNonFinite(out[b])) << "block " << b;
       }
     }
   }
