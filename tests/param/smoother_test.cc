@@ -104,6 +104,18 @@ TEST(Smoother, IgnoresBadInput) {
   EXPECT_EQ(negative.Value(), 0.0);
 }
 
+TEST(Smoother, RateZeroSwitchesSmoothingOff) {
+  Smoother s(SmoothingType::Linear, 10, 2);
+  s.SetRate(0);
+  EXPECT_EQ(s.Rate(), 0.0);
+  s.SetTarget(5);
+  EXPECT_EQ(s.Next(), 5.0) << "the next sample is on the target";
+  EXPECT_FALSE(s.IsSmoothing());
+  s.SetRate(10);
+  s.SetTarget(6);
+  EXPECT_LT(s.Next(), 6.0) << "and a rate again ramps";
+}
+
 TEST(Smoother, UnchangedTargetRaisesTheFlagOnce) {
   Smoother s(SmoothingType::Linear, 10, 3);
   s.SetTarget(3);  // a fresh smoother's zero threshold accepts every call
