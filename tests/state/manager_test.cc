@@ -180,6 +180,38 @@ TEST(StateBlob, RefusedBlobsGiveTheirMessageAndChangeNothing) {
   }
 }
 
+// Claims five bytes more than each read gave.
+class overclaimingReader final : public plugin::ByteReader {
+ public:
+  explicit overclaimingReader(const Bytes& b) : inner_(b) {}
+  Error Read(uint8_t* data, size_t size, size_t& got) override {
+    Error err = inner_.Read(data, size, got);
+    if (got > 0) got += 5;
+    return err;
+  }
+
+ private:
+  BufferReader inner_;
+};
+
+TEST(StateBlob, AReaderThatClaimsMoreThanAskedIsNotBelieved) {
+  // Custom state without a loader is skipped by its length: an overclaim
+  // must count as the bytes asked for, not run past the section. The
+  // values apply; the load reports the missing loader, as for any reader.
+  Bytes blob = header(2, 2);
+  putRecord(blob, 0, 0.5);
+  putRecord(blob, 1, 0.0);
+  put32(blob, 1);
+  put64(blob, 4);
+  blob.insert(blob.end(), {1, 2, 3, 4});
+  Fixture f;
+  Manager m(&f.registry);
+  overclaimingReader r(blob);
+  Error err = m.Load(r);
+  EXPECT_TRUE(Is(err, state::ErrNoCustomLoader)) << err.Message();
+  EXPECT_EQ(f.values(), std::make_pair(0.5, 0.0));
+}
+
 TEST(StateBlob, RecordsAreMatchedByIDAndLimited) {
   Fixture f;
   Manager m(&f.registry);
