@@ -5,7 +5,7 @@
 # pass; one that does not compile is counted apart. Mutants the list marks
 # equivalent (no test could tell them apart) are run too and reported apart.
 #
-#   scripts/mutation-sample.sh [-j JOBS] [-b "release asan"] [-k] LIST [ID...]
+#   scripts/mutation-sample.sh [-j JOBS] [-b "release asan"] [-w DIR] [-k] LIST [ID...]
 #
 # LIST: one mutant per line, fields separated by " ;; ":
 #   id ;; kind ;; group ;; file ;; from ;; to
@@ -13,10 +13,11 @@
 # group: a test group below (what is built and run); file: relative to the
 # root; from: text found exactly once in the file; to: its replacement
 # (\n for a line break). Lines starting with # are comments.
-# The copy and its builds live in build/mutation (kept between runs, so
-# only what a mutant touches is rebuilt); -k keeps going after a
-# configuration or baseline failure. Not part of CI: a full sample of 60+
-# mutants takes 20-40 minutes on 4 cores.
+# ID...: only these mutants. The copy and its builds live in build/mutation
+# or -w DIR (kept between runs, so only what a mutant touches is rebuilt;
+# two runs on disjoint IDs in two folders share the cores); -k keeps going
+# after a configuration or baseline failure. Not part of CI: a sample of
+# 70 mutants takes about 40 minutes on 4 cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -24,12 +25,14 @@ root=$(pwd)
 jobs=2
 builds="release asan"
 keep=no
-while getopts "j:b:k" opt; do
+work=build/mutation
+while getopts "j:b:w:k" opt; do
   case "$opt" in
     j) jobs=$OPTARG ;;
     b) builds=$OPTARG ;;
+    w) work=$OPTARG ;;
     k) keep=yes ;;
-    *) echo "usage: $0 [-j JOBS] [-b \"release asan\"] [-k] LIST [ID...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-j JOBS] [-b \"release asan\"] [-w DIR] [-k] LIST [ID...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -40,10 +43,10 @@ only=("$@")
 # Test groups: the targets to build and the ctest names to run.
 group_targets() {
   case "$1" in
-    bridge)   echo "bridge_test handle_table_stress_test interface_test" ;;
-    coilwarm) echo "coilwarm_test interface_coilwarm_reference_test interface_process_alloc_test" ;;
-    changes)  echo "process_test process_alloc_test component_process_test interface_test" ;;
-    events)   echo "component_process_test midi_test interface_test" ;;
+    bridge)   echo "bridge_test handle_table_stress_test" ;;
+    coilwarm) echo "coilwarm_test interface_coilwarm_reference_test" ;;
+    changes)  echo "process_test process_alloc_test component_process_test" ;;
+    events)   echo "component_process_test midi_test" ;;
     view)     echo "view_fallback_test interface_view_test" ;;
     param)    echo "param_test param_smoother_window_test param_concurrency_test" ;;
     state)    echo "state_test component_state_test interface_state_test" ;;
@@ -53,10 +56,10 @@ group_targets() {
 }
 group_tests() {
   case "$1" in
-    bridge)   echo "^(bridge_test|bridge_fresh_handle_table|handle_table_stress_test|interface_test)$" ;;
-    coilwarm) echo "^(coilwarm_test|interface_coilwarm_reference_test|interface_process_alloc_test)$" ;;
-    changes)  echo "^(process_test|process_alloc_test|component_process_test|interface_test)$" ;;
-    events)   echo "^(component_process_test|midi_test|interface_test)$" ;;
+    bridge)   echo "^(bridge_test|bridge_fresh_handle_table|handle_table_stress_test)$" ;;
+    coilwarm) echo "^(coilwarm_test|interface_coilwarm_reference_test)$" ;;
+    changes)  echo "^(process_test|process_alloc_test|component_process_test)$" ;;
+    events)   echo "^(component_process_test|midi_test)$" ;;
     view)     echo "^(view_fallback_test|interface_view_test)$" ;;
     param)    echo "^(param_test|param_smoother_window_test|param_concurrency_test)$" ;;
     state)    echo "^(state_test|component_state_test|interface_state_test)$" ;;
@@ -74,7 +77,6 @@ configure_args() {
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-work=build/mutation
 copy=$work/src
 mkdir -p "$work"
 # The copy: the tree as it is now (uncommitted edits included), no builds;
@@ -124,7 +126,11 @@ results=$work/results.tsv
 : >"$results"
 
 # Baseline: every group used passes unmutated in every build.
-groups=$(for l in "${lines[@]}"; do fields "$l" | sed -n 3p; done | sort -u)
+selected() { [ ${#only[@]} -eq 0 ] || printf '%s\n' "${only[@]}" | grep -qx "$1"; }
+groups=$(for l in "${lines[@]}"; do
+  mapfile -t f < <(fields "$l")
+  if selected "${f[0]}"; then echo "${f[2]}"; fi
+done | sort -u)
 for b in $builds; do
   for g in $groups; do
     outcome=$(run_group "$b" "$g" "$work/baseline.log")
@@ -138,7 +144,7 @@ done
 for l in "${lines[@]}"; do
   mapfile -t f < <(fields "$l")
   id=${f[0]} kind=${f[1]} group=${f[2]} file=${f[3]} from=${f[4]} to=${f[5]:-}
-  if [ ${#only[@]} -gt 0 ] && ! printf '%s\n' "${only[@]}" | grep -qx "$id"; then continue; fi
+  selected "$id" || continue
   cp "$file" "$copy/$file"
   if ! apply "$file" "$from" "$to" 2>"$work/$id.log"; then
     echo "$id: $(cat "$work/$id.log")" >&2
