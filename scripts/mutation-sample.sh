@@ -122,6 +122,9 @@ run_group() {
 }
 
 mapfile -t lines < <(grep -v '^\s*#' "$list" | grep -v '^\s*$')
+# A run stopped mid-mutant leaves an object built from the mutant, newer
+# than the restored source: every file the list mutates is rebuilt.
+for l in "${lines[@]}"; do touch "$copy/$(fields "$l" | sed -n 4p)"; done
 results=$work/results.tsv
 : >"$results"
 

@@ -2,6 +2,7 @@
 // rule that a refused blob changes no value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -210,6 +211,33 @@ TEST(StateBlob, AReaderThatClaimsMoreThanAskedIsNotBelieved) {
   Error err = m.Load(r);
   EXPECT_TRUE(Is(err, state::ErrNoCustomLoader)) << err.Message();
   EXPECT_EQ(f.values(), std::make_pair(0.5, 0.0));
+}
+
+TEST(StateBlob, ReadersOverAnOverclaimingOneKeepTheirBounds) {
+  // A section of 4 of 10 bytes ends after 4, whatever the reader claims.
+  const Bytes ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  overclaimingReader inner(ten);
+  state::LimitedReader section(inner, 4);
+  uint8_t buffer[16] = {};
+  size_t got = 0;
+  EXPECT_FALSE(section.Read(buffer, sizeof buffer, got));
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(section.left(), 0u);
+  EXPECT_TRUE(Is(section.Read(buffer, sizeof buffer, got), plugin::ErrEOF));
+  EXPECT_EQ(got, 0u);
+
+  // ReadFull believes no more than it asked for, so the last bytes and the
+  // end arriving together are still a full read.
+  struct lastBytesWithEOF final : plugin::ByteReader {
+    Error Read(uint8_t* data, size_t size, size_t& got) override {
+      std::fill(data, data + size, uint8_t{7});
+      got = size + 5;
+      return plugin::ErrEOF;
+    }
+  } tail;
+  uint8_t four[4] = {};
+  EXPECT_FALSE(plugin::ReadFull(tail, four, sizeof four));
+  EXPECT_EQ(four[3], 7);
 }
 
 TEST(StateBlob, RecordsAreMatchedByIDAndLimited) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "fake_run_loop.h"
@@ -37,10 +38,11 @@ struct editorState {
   plugin::EditorContext::CancelTimer cancel;
   std::function<void()> duringTick;  // runs inside each tick when set
   std::thread::id removedOn, destroyedOn;
+  std::optional<plugin::EditorSize> constrainTo;  // ConstrainSize's answer, else the wanted size
 };
 editorState editor;
 
-class tickingEditor final : public plugin::EditorView {
+class tickingEditor final : public plugin::EditorView, public plugin::ResizableEditor {
  public:
   explicit tickingEditor(plugin::EditorContext& context) { editor.context = &context; }
   ~tickingEditor() override {
@@ -57,6 +59,7 @@ class tickingEditor final : public plugin::EditorView {
   }
   plugin::EditorSize InitialSize() override { return {100, 100}; }
   void Remove() override { editor.removedOn = std::this_thread::get_id(); }
+  plugin::EditorSize ConstrainSize(plugin::EditorSize wanted) override { return editor.constrainTo.value_or(wanted); }
   Error Resize(plugin::EditorSize) override { return Error(); }
   bool SupportsPlatform(const plugin::EditorPlatform&) override { return true; }
 };
@@ -221,6 +224,32 @@ TEST(ViewTimers, TheTeardownRunsOnTheThreadThatEndsTheViewsLastUse) {
     EXPECT_EQ(editor.removedOn, std::this_thread::get_id());
     EXPECT_EQ(editor.destroyedOn, std::this_thread::get_id());
     EXPECT_EQ(loop.timerCount(), 0u);
+  }
+}
+
+// An editor's answer to a size constraint is used only when both sides
+// are at least 1.
+TEST(ViewSizes, AConstraintAnswerBelowOnePixelIsRefused) {
+  hostlib::RunLoop loop;
+  hostedView h(loop);
+  const struct {
+    plugin::EditorSize answer;
+    ::vst3::tresult result;
+  } rows[] = {{{0, 50}, ::vst3::kResultFalse},
+              {{50, 0}, ::vst3::kResultFalse},
+              {{-3, 50}, ::vst3::kResultFalse},
+              {{1, 1}, ::vst3::kResultOk}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.answer.Width << "x" << row.answer.Height);
+    editor.constrainTo = row.answer;
+    ::vst3::ViewRect rect{10, 20, 310, 220};
+    EXPECT_EQ(h.view->vtbl->checkSizeConstraint(h.view, &rect), row.result);
+    if (row.result == ::vst3::kResultOk) {
+      EXPECT_EQ(rect.right, 11);
+      EXPECT_EQ(rect.bottom, 21);
+    } else {
+      EXPECT_EQ(rect.right, 310) << "a refused answer leaves the rectangle";
+    }
   }
 }
 
