@@ -520,21 +520,23 @@ bool holdsNonFinite(const std::vector<std::vector<float>>& out) {
 }
 
 TEST(CoilwarmProcess, AHugeFiniteSampleEndsWithTheFirstNonFiniteBlock) {
-  // One huge finite sample in the second block. The double-precision
-  // editions keep finite memories far above the single-precision range, so
-  // some block rounds to infinity; the block after the first such one is
-  // what a new instance makes of it, and no later block holds a non-finite
-  // sample. Blocks of 24 frames run the two-lane path, of 256 the scheduled.
+  // One huge finite sample (from 1e17, about +340 dBFS) in the second
+  // block's right channel (whose output overflows before the left's). The
+  // double-precision editions keep finite memories far above the single-
+  // precision range, so some block rounds to infinity; the block after the
+  // first such one is what a new instance makes of it, and no later block
+  // holds a non-finite sample. Blocks of 24 frames run the two-lane path, of
+  // 256 the scheduled.
   using coilwarm::testing::noise;
   constexpr size_t kBlocks = 8;
   for (uint8_t e = 0; e < kEditions; ++e) {
-    for (float bad : {1e20f, 1e38f, -1e38f, std::numeric_limits<float>::max()}) {
+    for (float bad : {1e17f, 1e20f, 1e38f, -1e38f, std::numeric_limits<float>::max()}) {
       for (size_t n : {size_t{24}, size_t{256}}) {
         for (size_t at : {size_t{5}, n - 1}) {
           SCOPED_TRACE(::testing::Message()
                        << "edition " << static_cast<int>(e) << " bad " << bad << " block " << n << " at " << at);
           coilwarm::testing::stereo in = noise(kBlocks * n, 9u);
-          in.left[n + at] = bad;
+          in.right[n + at] = bad;
           running a(e, n);
           std::vector<std::vector<std::vector<float>>> out;
           for (size_t b = 0; b < kBlocks; ++b) out.push_back(a.run(in, b * n));
