@@ -117,6 +117,30 @@ TEST(ParameterChanges, AFullArrayFindsTheLatestEntryAfterASortAndAReset) {
   EXPECT_EQ(ctx->CoalescedParameterChanges(), 1);
 }
 
+TEST(ParameterChanges, TheLastLookupOfAFullArrayServesOnlyThatArray) {
+  // Repeated points of one ID reuse the last lookup: never before the
+  // first one (ID 0 included), and never across a reset.
+  auto ctx = NewContext(64, nullptr);  // capacity 128
+  for (int i = 0; i < 127; ++i) ctx->AddParameterChange(0, 0.1, i);
+  ctx->AddParameterChange(7, 0.1, 127);
+  ctx->AddParameterChange(0, 0.9, 200);
+  ctx->AddParameterChange(7, 0.8, 201);
+  auto changes = ctx->GetParameterChanges();
+  EXPECT_EQ(changes[126].Value, 0.9);
+  EXPECT_EQ(changes[127].Value, 0.8);
+  EXPECT_EQ(ctx->CoalescedParameterChanges(), 2);
+
+  ctx->ResetParameterChanges();
+  ctx->AddParameterChange(7, 0.1, 0);
+  for (int i = 1; i < 128; ++i) ctx->AddParameterChange(1000 + static_cast<uint32_t>(i), 0.1, i);
+  ctx->AddParameterChange(7, 0.5, 300);
+  changes = ctx->GetParameterChanges();
+  EXPECT_EQ(changes[0].Value, 0.5);
+  EXPECT_EQ(changes[0].SampleOffset, 300);
+  EXPECT_EQ(changes[127].ParamID, 1127u);
+  EXPECT_EQ(changes[127].Value, 0.1);
+}
+
 TEST(ParameterChanges, AFullArrayCoalescesIntoItsFirstEntry) {
   // The only entry of the parameter is entry 0.
   auto ctx = NewContext(64, nullptr);  // capacity 128
