@@ -137,6 +137,8 @@ TEST(HandleTable, SizeFollowsTheLiveInstancesNotTheHistory) {
 TEST(FreshHandleTable, FirstIdsAreOneTwoThree) {
   if (std::getenv("CORVEX_FRESH_HANDLE_TABLE") == nullptr) GTEST_SKIP() << "runs in a process of its own";
   ASSERT_EQ(bridge::newestComponentID(), 0u) << "the table was used before this test";
+  EXPECT_EQ(bridge::getComponent(1), nullptr) << "no table yet";
+  EXPECT_EQ(bridge::unregisterComponent(1), nullptr);
   EXPECT_EQ(registerFake(), 1u);
   EXPECT_EQ(registerFake(), 2u);
   EXPECT_NE(bridge::unregisterComponent(1), nullptr);
