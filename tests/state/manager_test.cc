@@ -240,6 +240,27 @@ TEST(StateBlob, ReadersOverAnOverclaimingOneKeepTheirBounds) {
   EXPECT_EQ(four[3], 7);
 }
 
+TEST(StateBlob, AReaderThatStallsEndsTheSkip) {
+  // Version-1 custom data runs to the end; without a loader it is skipped
+  // until the reader gives nothing, even one that then reports no error.
+  Bytes v1 = header(1, 1);
+  putRecord(v1, 0, 0.5);
+  put32(v1, 1);
+  v1.insert(v1.end(), {1, 2, 3});
+  struct stalling final : plugin::ByteReader {
+    explicit stalling(const Bytes& b) : inner(b) {}
+    Error Read(uint8_t* data, size_t size, size_t& got) override {
+      Error err = inner.Read(data, size, got);
+      return Is(err, plugin::ErrEOF) ? Error() : err;  // the end, as no bytes and no error
+    }
+    BufferReader inner;
+  } reader(v1);
+  Fixture f;
+  Manager m(&f.registry);
+  EXPECT_TRUE(Is(m.Load(reader), state::ErrNoCustomLoader));
+  EXPECT_EQ(f.p0->GetNormalized(), 0.5);
+}
+
 TEST(StateBlob, RecordsAreMatchedByIDAndLimited) {
   Fixture f;
   Manager m(&f.registry);

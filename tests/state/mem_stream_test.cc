@@ -43,6 +43,8 @@ TEST(MemStream, AnOverwriteAfterASeekBackKeepsTheSizeAndTheRest) {
   EXPECT_EQ(memStreamWrite(s, three, 3, &n), kResultOk);
   EXPECT_EQ(s->size, 10) << "an overwrite inside the data does not shorten it";
   EXPECT_EQ(s->position, 5);
+  EXPECT_EQ(memStreamSeek(s, 2, kIBSeekCur, &pos), kResultOk);
+  EXPECT_EQ(pos, 7) << "from the current position";
   EXPECT_EQ(memStreamSeek(s, 0, kIBSeekEnd, &pos), kResultOk);
   EXPECT_EQ(pos, 10);
   EXPECT_EQ(memStreamSeek(s, 0, kIBSeekSet, nullptr), kResultOk);

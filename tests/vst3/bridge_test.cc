@@ -82,7 +82,8 @@ TEST(HandleTable, IdsCountUpAndAreNeverReused) {
   const uint64_t third = registerFake();
   EXPECT_EQ(third, second + 1);
   EXPECT_EQ(bridge::getComponent(first), nullptr) << "a released slot stays null";
-  EXPECT_NE(bridge::getComponent(second), nullptr);
+  ASSERT_NE(bridge::getComponent(second), nullptr);
+  EXPECT_EQ(bridge::getComponent(second)->id, second) << "the wrapper knows its id";
   EXPECT_EQ(bridge::getComponent(0), nullptr);
   EXPECT_EQ(bridge::newestComponentID(), third);
   EXPECT_EQ(bridge::unregisterComponent(first), nullptr) << "already removed";
