@@ -8,9 +8,11 @@
 # corvex_add_vst3_bundle(... LIBRARIES Corvex::module_entry Corvex::framework
 # ...) and gets the same bundle as Coilwarm's. Public: the processor
 # contract, parameters, buses, events, process context, state helpers,
-# product registration, the editor contract and timers, the DSP blocks.
-# Private: the bridge and the interface layer (src/vst3),
-# shipped only as the static libraries the module links.
+# product registration, the editor contract and timers, the DSP blocks, and
+# the LV2 face (corvex_add_lv2_bundle, src/lv2: a bundle includes
+# lv2/bundle.h and lv2/startup.h; the LV2 headers themselves come from the
+# system, Debian's lv2-dev). Private: the bridge and the interface layer
+# (src/vst3), shipped only as the static libraries the module links.
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -52,7 +54,12 @@ function(_corvex_collect_targets out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-_corvex_collect_targets(corvex_sdk_targets corvex_framework corvex_module_entry corvex_moduleinfo)
+set(corvex_sdk_roots corvex_framework corvex_module_entry corvex_moduleinfo)
+if(TARGET corvex_lv2)
+  # The LV2 face: what corvex_add_lv2_bundle links.
+  list(APPEND corvex_sdk_roots corvex_lv2 corvex_lv2_entry)
+endif()
+_corvex_collect_targets(corvex_sdk_targets ${corvex_sdk_roots})
 
 foreach(t IN LISTS corvex_sdk_targets)
   # Corvex::base, Corvex::bridge, ...: the names without this tree's prefix.
@@ -85,27 +92,29 @@ install(EXPORT CorvexTargets NAMESPACE Corvex:: DESTINATION "${CORVEX_INSTALL_CM
 # "framework/param/builder.h" and so on).
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/src/" DESTINATION "${CORVEX_INSTALL_INCLUDEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL
   FILES_MATCHING PATTERN "*.h"
-  REGEX "/src/lv2(/.*)?$" EXCLUDE
   REGEX "/src/vst3/(abi|objects|bridge|component)(/.*)?$" EXCLUDE)
 
 # The bundle helpers, the export maps and the macOS property list, and the
 # framework sources each bundle compiles itself. The package configuration
-# includes every *Bundle.cmake installed beside it: a format's helper joins
-# this list once it names its targets through CORVEX_TARGET_PREFIX and its
-# sources through CORVEX_BUNDLE_SOURCE_DIR, as Vst3Bundle.cmake does (the LV2
-# helper does not yet, so the package offers VST 3 bundles only).
-set(CORVEX_SDK_BUNDLE_HELPERS Vst3Bundle.cmake)
+# includes every *Bundle.cmake installed beside it: a format's helper names
+# its targets through CORVEX_TARGET_PREFIX and its sources through
+# CORVEX_BUNDLE_SOURCE_DIR. The LV2 helper also compiles the Turtle
+# writer's main (src/lv2/turtle_main.cc) into each bundle's generator.
+set(CORVEX_SDK_BUNDLE_HELPERS Vst3Bundle.cmake Lv2Bundle.cmake)
 list(TRANSFORM CORVEX_SDK_BUNDLE_HELPERS PREPEND "${PROJECT_SOURCE_DIR}/cmake/")
 install(FILES ${CORVEX_SDK_BUNDLE_HELPERS}
   "${PROJECT_SOURCE_DIR}/cmake/CorvexPreciseMath.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map"
   "${PROJECT_SOURCE_DIR}/cmake/vst3-exports-macos.txt"
+  "${PROJECT_SOURCE_DIR}/cmake/vst3-exports-windows.def"
   "${PROJECT_SOURCE_DIR}/cmake/Info.plist.in"
   DESTINATION "${CORVEX_INSTALL_CMAKEDIR}" COMPONENT sdk EXCLUDE_FROM_ALL)
 install(FILES
   "${PROJECT_SOURCE_DIR}/src/vst3/objects/runtime_release.cc"
   "${PROJECT_SOURCE_DIR}/src/vst3/objects/glibc_compat.cc"
   DESTINATION "${CORVEX_INSTALL_SOURCEDIR}/vst3/objects" COMPONENT sdk EXCLUDE_FROM_ALL)
+install(FILES "${PROJECT_SOURCE_DIR}/src/lv2/turtle_main.cc"
+  DESTINATION "${CORVEX_INSTALL_SOURCEDIR}/lv2" COMPONENT sdk EXCLUDE_FROM_ALL)
 
 configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/CorvexConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/CorvexConfig.cmake"
@@ -125,4 +134,27 @@ install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/THIRD-PARTY
 if(EXISTS "${PROJECT_SOURCE_DIR}/docs/figures")
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/figures" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/coilwarm"
     COMPONENT doc)
+endif()
+install(FILES "${PROJECT_SOURCE_DIR}/NEWS" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/coilwarm" COMPONENT doc)
+
+# The tool's manual page, made from its own --help texts (it runs here, so
+# not in a cross build), and its bash completion, where bash-completion
+# looks under the prefix.
+if(TARGET corvex AND NOT CMAKE_CROSSCOMPILING)
+  set(CORVEX_MANPAGE "${PROJECT_BINARY_DIR}/man/corvex.1")
+  set(_corvex_manpage_script "${PROJECT_SOURCE_DIR}/tools/corvex/share/manpage.sh")
+  add_custom_command(OUTPUT "${CORVEX_MANPAGE}" "${CORVEX_MANPAGE}.gz"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/man"
+    COMMAND bash "${_corvex_manpage_script}" $<TARGET_FILE:corvex> "${CORVEX_RELEASE_DATE}" "${CORVEX_MANPAGE}"
+    # -n: no name or time in the header, so the bytes depend on the text alone.
+    COMMAND gzip -9nkf "${CORVEX_MANPAGE}"
+    DEPENDS corvex "${_corvex_manpage_script}"
+    COMMENT "corvex(1) from corvex --help"
+    VERBATIM)
+  add_custom_target(corvex_manpage ALL DEPENDS "${CORVEX_MANPAGE}.gz")
+  install(FILES "${CORVEX_MANPAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tools)
+endif()
+if(TARGET corvex)
+  install(FILES "${PROJECT_SOURCE_DIR}/tools/corvex/share/completion.bash"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME corvex COMPONENT tools)
 endif()

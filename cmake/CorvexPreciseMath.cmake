@@ -1,6 +1,8 @@
-# Elementary functions must come from the run-time libm in every build:
-# both compilers otherwise fold them at compile time (correctly rounded) or
-# rewrite pow(x, 2.0) into x*x, and Debug, Release and the two compilers would
+# The framework and the effect call the correctly rounded functions of
+# base/crmath (the same bits on every platform). Any elementary function a
+# plug-in still takes from libm must come from the run-time libm in every
+# build: both compilers otherwise fold them at compile time or rewrite
+# pow(x, 2.0) into x*x, and Debug, Release and the two compilers would
 # disagree in the last bit. Applied to DSP and effect sources.
 set(CORVEX_PRECISE_MATH_FLAGS
     -fno-builtin-pow -fno-builtin-tan -fno-builtin-sin -fno-builtin-cos

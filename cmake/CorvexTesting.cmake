@@ -1,8 +1,10 @@
 # corvex_add_gtest(<name> SOURCES ... [LIBRARIES ...])
 # One GoogleTest executable, registered with CTest as one test.
-if(CORVEX_LIBCXX)
-  # Debian's libgtest is built against libstdc++; build GoogleTest from the
-  # sources Debian ships (package googletest) against libc++ instead.
+if(CORVEX_LIBCXX OR WIN32)
+  # Debian's libgtest is built against this machine's libstdc++; build
+  # GoogleTest from the sources Debian ships (package googletest) against
+  # libc++, or with the Windows cross compiler, instead. It is built once
+  # in the build folder and kept there.
   set(CORVEX_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources for libc++ builds")
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -12,6 +12,17 @@
 #
 # Needs the LV2 headers (Debian: lv2-dev); without them CORVEX_LV2 is OFF
 # and the function makes nothing.
+#
+# The same file serves this tree and the installed package (CorvexConfig.cmake
+# sets CORVEX_TARGET_PREFIX and CORVEX_BUNDLE_SOURCE_DIR before including it),
+# as Vst3Bundle.cmake does.
+
+if(NOT DEFINED CORVEX_BUNDLE_SOURCE_DIR)
+  set(CORVEX_BUNDLE_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../src")
+endif()
+if(NOT DEFINED CORVEX_TARGET_PREFIX)
+  set(CORVEX_TARGET_PREFIX "corvex_")
+endif()
 
 find_path(CORVEX_LV2_INCLUDE lv2/core/lv2.h)
 if(CORVEX_LV2_INCLUDE AND NOT APPLE AND NOT WIN32)
@@ -39,15 +50,15 @@ function(_corvex_add_lv2_turtle target name bundle)
   get_target_property(definitions ${target} COMPILE_DEFINITIONS)
   get_target_property(includes ${target} INCLUDE_DIRECTORIES)
   get_target_property(libraries ${target} LINK_LIBRARIES)
-  list(REMOVE_ITEM libraries corvex_lv2_entry)
-  add_executable(${generator} ${CMAKE_SOURCE_DIR}/src/lv2/turtle_main.cc ${sources})
+  list(REMOVE_ITEM libraries ${CORVEX_TARGET_PREFIX}lv2_entry)
+  add_executable(${generator} ${CORVEX_BUNDLE_SOURCE_DIR}/lv2/turtle_main.cc ${sources})
   if(definitions)
     target_compile_definitions(${generator} PRIVATE ${definitions})
   endif()
   if(includes)
     target_include_directories(${generator} PRIVATE ${includes})
   endif()
-  target_link_libraries(${generator} PRIVATE ${libraries} corvex_lv2)
+  target_link_libraries(${generator} PRIVATE ${libraries} ${CORVEX_TARGET_PREFIX}lv2)
   add_dependencies(${target} ${generator})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND $<TARGET_FILE:${generator}> "${bundle}" "${name}.so" "${PROJECT_VERSION}"
@@ -59,6 +70,9 @@ function(corvex_add_lv2_bundle target)
     return()
   endif()
   cmake_parse_arguments(ARG "INSTALL" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+  if(CORVEX_TARGET_PREFIX STREQUAL "Corvex::" AND NOT TARGET Corvex::lv2)
+    message(FATAL_ERROR "corvex_add_lv2_bundle: this Corvex package was built without the LV2 face (CORVEX_LV2)")
+  endif()
   # One folder for every LV2 bundle of the build, so that LV2_PATH can name it.
   set(bundle "${CMAKE_BINARY_DIR}/lv2/${ARG_NAME}.lv2")
   add_library(${target} MODULE ${ARG_SOURCES})
@@ -79,7 +93,7 @@ function(corvex_add_lv2_bundle target)
   elseif(CORVEX_LIBCXX)
     target_link_options(${target} PRIVATE "LINKER:-z,defs")
   endif()
-  target_link_libraries(${target} PRIVATE corvex_lv2_entry corvex_lv2 ${ARG_LIBRARIES})
+  target_link_libraries(${target} PRIVATE ${CORVEX_TARGET_PREFIX}lv2_entry ${CORVEX_TARGET_PREFIX}lv2 ${ARG_LIBRARIES})
   set_property(TARGET ${target} PROPERTY CORVEX_BUNDLE_DIR "${bundle}")
   cmake_language(EVAL CODE
     "cmake_language(DEFER CALL _corvex_add_lv2_turtle [[${target}]] [[${ARG_NAME}]] [[${bundle}]])")

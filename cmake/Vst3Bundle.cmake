@@ -3,6 +3,9 @@
 # Builds <NAME>.vst3 in the build folder:
 #   Linux: <NAME>.vst3/Contents/x86_64-linux/<NAME>.so, exporting exactly
 #          GetPluginFactory, ModuleEntry and ModuleExit;
+#   Windows: <NAME>.vst3/Contents/x86_64-win/<NAME>.vst3 (the DLL), exporting
+#          exactly GetPluginFactory, InitDll and ExitDll, linked -static so
+#          it imports only KERNEL32 and the C runtime (msvcrt);
 #   macOS: <NAME>.vst3/Contents/MacOS/<NAME> (Mach-O, no extension),
 #          Contents/Info.plist, Contents/PkgInfo, exporting GetPluginFactory,
 #          bundleEntry and bundleExit;
@@ -55,7 +58,7 @@ function(_corvex_add_moduleinfo target name bundle)
   list(REMOVE_ITEM sources "${CORVEX_BUNDLE_SOURCE_DIR}/vst3/objects/glibc_compat.cc")
   add_executable(${generator} ${sources})
   if(definitions)
-    list(REMOVE_ITEM definitions CORVEX_MACOS_ENTRY=1)
+    list(REMOVE_ITEM definitions CORVEX_MACOS_ENTRY=1 CORVEX_WINDOWS_ENTRY=1)
     target_compile_definitions(${generator} PRIVATE ${definitions})
   endif()
   if(includes)
@@ -70,7 +73,7 @@ function(_corvex_add_moduleinfo target name bundle)
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory "${bundle}/Contents/Resources"
-    COMMAND $<TARGET_FILE:${generator}> "${name}" "${version}" "${bundle}/Contents/Resources/moduleinfo.json"
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${generator}> "${name}" "${version}" "${bundle}/Contents/Resources/moduleinfo.json"
     VERBATIM)
 endfunction()
 
@@ -121,6 +124,16 @@ function(corvex_add_vst3_bundle target)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E echo_append "BNDL????" > "${bundle}/Contents/PkgInfo"
       VERBATIM)
+  elseif(WIN32)
+    add_library(${target} MODULE ${ARG_SOURCES} "${_CORVEX_BUNDLE_CMAKE_DIR}/vst3-exports-windows.def")
+    set_target_properties(${target} PROPERTIES
+      PREFIX ""
+      OUTPUT_NAME "${ARG_NAME}"
+      SUFFIX ".vst3"
+      LIBRARY_OUTPUT_DIRECTORY "${bundle}/Contents/x86_64-win")
+    # The C++ runtime, libgcc and winpthreads inside the module: a host has
+    # none of them.
+    target_link_options(${target} PRIVATE -static "LINKER:--no-undefined")
   else()
     add_library(${target} MODULE ${ARG_SOURCES})
     set_target_properties(${target} PROPERTIES
@@ -163,6 +176,9 @@ function(corvex_add_vst3_bundle target)
   if(ARG_INSTALL)
     if(APPLE)
       install(TARGETS ${target} LIBRARY DESTINATION "${CORVEX_VST3_DIR}" BUNDLE DESTINATION "${CORVEX_VST3_DIR}"
+        COMPONENT vst3)
+    elseif(WIN32)
+      install(TARGETS ${target} LIBRARY DESTINATION "${CORVEX_VST3_DIR}/${ARG_NAME}.vst3/Contents/x86_64-win"
         COMPONENT vst3)
     else()
       install(TARGETS ${target} LIBRARY DESTINATION "${CORVEX_VST3_DIR}/${ARG_NAME}.vst3/Contents/x86_64-linux"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs the .deb in a clean Debian 12 root and uses it there, then removes
-# it and checks that nothing of it is left:
+# Holds the .deb against Debian's own rules (lintian: no error, no warning),
+# installs it in a clean Debian 12 root and uses it there, then removes it
+# and checks that nothing of it is left:
 #   dpkg -i (its Depends must be met by the root: the tool's libraries),
 #   corvex --version, corvex info /usr/lib/vst3/Coilwarm.vst3, a render of a
-#   test signal through every edition, dpkg --purge, and the root's files
-#   before and after compared.
-# The root (minbase with the tool's run-time libraries, no compiler, nothing
-# of ours) is cached outside the clone by scripts/debian-root.sh, and each
-# run works on a fresh copy of it.
+#   test signal through every edition, `man corvex`, the bash completion as
+#   bash-completion loads it, dpkg --purge, and the root's files before and
+#   after compared.
+# The root (minbase with the tool's run-time libraries, man-db and
+# bash-completion, no compiler, nothing of ours) is cached outside the clone
+# by scripts/debian-root.sh, and each run works on a fresh copy of it.
 #
 #   scripts/package-check.sh coilwarm_VERSION_amd64.deb
 set -euo pipefail
@@ -18,9 +20,23 @@ if [[ $# -ne 1 || ! -f "$1" ]]; then
   exit 2
 fi
 deb=$1
-cached=$(bash scripts/debian-root.sh bookworm libsndfile1,libcairo2,libfontconfig1)
+
+fail() {
+  echo "package-check: FAIL: $*" >&2
+  exit 1
+}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# Informational tags may stay (they are printed); errors and warnings fail.
+command -v lintian >/dev/null || { echo "package-check: lintian is missing (scripts/setup.sh test installs it)" >&2; exit 1; }
+if ! lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.txt" 2>&1; then
+  cat "$work/lintian.txt" >&2
+  fail "lintian $deb"
+fi
+grep -v 'running with root privileges' "$work/lintian.txt" | sed 's/^/package-check: lintian: /' || true
+
+cached=$(bash scripts/debian-root.sh bookworm libsndfile1,libcairo2,libfontconfig1,man-db,bash-completion)
 root="$work/root"
 cp -a "$cached" "$root"
 
@@ -31,10 +47,6 @@ files() {
 }
 files >"$work/before"
 
-fail() {
-  echo "package-check: FAIL: $*" >&2
-  exit 1
-}
 in_root() { chroot "$root" "$@"; }
 
 cp "$deb" "$root/tmp/coilwarm.deb"
@@ -54,7 +66,23 @@ if [[ -d "$root/usr/lib/lv2" ]]; then
   [[ -f "$root/usr/lib/lv2/Coilwarm.lv2/manifest.ttl" && -f "$root/usr/lib/lv2/Coilwarm.lv2/Coilwarm.so" ]] ||
     fail "the LV2 bundle is incomplete in /usr/lib/lv2/Coilwarm.lv2"
 fi
-echo "package-check: installed in a clean Debian 12 root: corvex info shows 5 editions, each renders"
+# The manual page, as man shows it.
+in_root env MANPAGER=cat MANWIDTH=80 man corvex >"$work/man.txt" 2>&1 || { cat "$work/man.txt" >&2; fail "man corvex"; }
+for heading in "CORVEX(1)" "CORVEX RENDER" "CORVEX VALIDATE"; do
+  grep -q "^$heading" "$work/man.txt" || fail "man corvex has no $heading"
+done
+# The completion, loaded the way an interactive shell loads it on the first
+# Tab after corvex.
+in_root bash -c '
+  source /usr/share/bash-completion/bash_completion
+  __load_completion corvex && complete -p corvex >/dev/null || exit 1
+  COMP_WORDS=(corvex render /usr/lib/vst3/Coilwarm.vst3 /tmp/in.wav /tmp/out.wav --class "Coilwarm\ \(I")
+  COMP_CWORD=6 COMP_LINE="${COMP_WORDS[*]}" COMP_POINT=${#COMP_LINE}
+  _corvex
+  printf "%s\n" "${COMPREPLY[@]}"' >"$work/completion.txt" 2>&1 || { cat "$work/completion.txt" >&2; fail "bash completion of corvex"; }
+[[ "$(cat "$work/completion.txt")" == 'Coilwarm\ \(Isolating\ Transformer\)' ]] ||
+  fail "completion of --class offers $(tr '\n' ' ' <"$work/completion.txt")"
+echo "package-check: installed in a clean Debian 12 root: corvex info shows 5 editions, each renders; man corvex; completion"
 
 in_root dpkg --purge coilwarm >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg --purge"; }
 files >"$work/after"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The framework as a package: installs a build's sdk component into a
-# temporary prefix, builds examples/gain (copied out of this tree) against it
-# from a clean folder, and runs corvex validate and corvex render on the
-# bundle it makes.
+# temporary prefix, builds examples/gain and examples/tremolo (copied out of
+# this tree) against it from clean folders, and runs corvex validate and
+# corvex render on the VST 3 bundles they make; when the build has the LV2
+# face, the gain example's LV2 bundle too: its one export, lv2_validate on
+# its Turtle, and lv2apply.
 #
 #   scripts/sdk-check.sh BUILD [CMAKE_ARG ...]
 # CMAKE_ARG go to the example's configure (the release build passes its
@@ -58,6 +60,40 @@ tail -1 "$work/validate.log"
 "$corvex" render "$bundle" "$work/in.wav" "$work/out.wav" --set Gain=-6 --quiet || fail "corvex render Gain.vst3"
 [[ -s "$work/out.wav" ]] || fail "corvex render wrote nothing"
 echo "sdk-check: corvex validate and corvex render pass on Gain.vst3"
+if grep -q "^CORVEX_LV2:BOOL=ON" "$build/CMakeCache.txt"; then
+  lv2bundle="$work/build/lv2/Gain.lv2"
+  [[ -s "$lv2bundle/manifest.ttl" && -s "$lv2bundle/gain.ttl" ]] || fail "no Turtle in Gain.lv2"
+  exports=$(nm -D --defined-only "$lv2bundle/Gain.so" | awk '{print $3}' | tr '\n' ' ')
+  [[ "$exports" == "lv2_descriptor " ]] || fail "Gain.lv2 exports: $exports"
+  if command -v lv2_validate >/dev/null; then
+    if ! lv2_validate "$lv2bundle"/*.ttl >"$work/lv2_validate.log" 2>&1 || ! grep -q "Found 0 errors" "$work/lv2_validate.log"; then
+      cat "$work/lv2_validate.log" >&2
+      fail "lv2_validate Gain.lv2"
+    fi
+  fi
+  if command -v lv2apply >/dev/null; then
+    LV2_PATH="$work/build/lv2" lv2apply -i "$work/in.wav" -o "$work/lv2.wav" -c gain -6 https://example.com/lv2/gain ||
+      fail "lv2apply Gain.lv2"
+    [[ -s "$work/lv2.wav" ]] || fail "lv2apply wrote nothing"
+  fi
+  echo "sdk-check: Gain.lv2 built against the installed package; its Turtle validates and lv2apply runs it"
+fi
+
+# The framework guide's tremolo, built the same way.
+cp -r examples/tremolo "$work/tremolo"
+if ! cmake -S "$work/tremolo" -B "$work/tremolo-build" -DCMAKE_PREFIX_PATH="$work/prefix" \
+    -DCMAKE_BUILD_TYPE="${type:-Release}" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    "$@" >"$work/tremolo.log" 2>&1 || ! cmake --build "$work/tremolo-build" -j"${CORVEX_JOBS:-2}" >>"$work/tremolo.log" 2>&1; then
+  cat "$work/tremolo.log" >&2
+  fail "build examples/tremolo"
+fi
+"$corvex" validate "$work/tremolo-build/Tremolo.vst3" --level quick >"$work/validate.log" 2>&1 || {
+  cat "$work/validate.log" >&2
+  fail "corvex validate Tremolo.vst3"
+}
+"$corvex" render "$work/tremolo-build/Tremolo.vst3" "$work/in.wav" "$work/out.wav" --set Rate=2 --set Shape=Square \
+  --set Depth=100 --quiet || fail "corvex render Tremolo.vst3"
+echo "sdk-check: examples/tremolo builds, validates and renders"
 # Linked against an older glibc as Coilwarm is: the same check as Coilwarm's.
 if [[ "$*" == *CORVEX_GLIBC_SYSROOT=?* ]]; then
   bash scripts/old-glibc-check.sh "$bundle"

@@ -12,9 +12,18 @@
 # The gcc Release build is the release build: its modules link against a
 # Debian 11 root's glibc (scripts/old-glibc-root.sh, cached outside the
 # clone), and a host built in that root loads and renders them.
+# The release folder from it (archive, .deb with lintian and a clean-root
+# install, SHA256SUMS), and the release build made again elsewhere and
+# compared byte for byte (reproducible builds).
 # Then the cross-build checks: DSP output and every Coilwarm edition's
 # renders bit-identical across the Release, Debug, clang, libc++ and
-# x86-64-v3 builds, and no fused multiply-add in the x86-64-v3 DSP code.
+# x86-64-v3 builds, no fused multiply-add in the x86-64-v3 DSP code, and no
+# call of the platform's elementary functions in src/ and plugins/.
+#
+# The Windows stage (stage "windows", scripts/windows-check.sh): both bundles
+# and the Windows tests cross-built with mingw-w64, the export and import
+# checks, the tests under Wine, the Windows module's renders against the
+# gcc Release build's, and the release zip loaded under Wine.
 #
 # Last, the README's main command (scripts/demo.sh) on a fresh clone of the
 # commit, as a new user runs it (stage "demo").
@@ -30,7 +39,7 @@ bash scripts/setup.sh test
 jobs=${CORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 all=(gcc-release gcc-debug clang-release clang-debug gcc-v3 asan tsan clang-libcxx kernel-choice fuzz)
 builds=("$@")
-[ ${#builds[@]} -gt 0 ] || builds=("${all[@]}" demo)
+[ ${#builds[@]} -gt 0 ] || builds=("${all[@]}" windows demo)
 
 configure_args() {
   case "$1" in
@@ -54,7 +63,10 @@ configure_args() {
 # A sanitizer finding fails the test that shows it.
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# The tool waits for interruptions on a thread of its own, so validate's
+# children are forked from a process with two threads; a child has only the
+# forking thread and may start its own (the thread checks do).
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0
 
 mkdir -p build
 # What each build makes and runs: everything, except the clang Debug build,
@@ -66,13 +78,14 @@ mkdir -p build
 # and runs its tests), the kernel-choice build (the DSP tests), the libc++ build,
 # which builds everything but runs no test that loads a bundle (label
 # "bundle"), and the fuzz build, which makes and runs the fuzz targets alone
-# (the state fuzzer for 60 s, the others for 10 s each beside it).
+# (the state fuzzer for 60 s, the others for 10 s each beside it, the notes
+# and JSON reader fuzzers 5 s each).
 targets() {
   case "$1" in
     clang-debug) echo "--target dsp_test dsp_dump interface_coilwarm_dump" ;;
     gcc-debug|gcc-v3|clang-release) echo "--target dsp_test dsp_dump coilwarm_test interface_coilwarm_dump interface_coilwarm_reference_test" ;;
     kernel-choice) echo "--target dsp_test" ;;
-    fuzz) echo "--target state_fuzzer stream_fuzzer utf16_fuzzer parameter_text_fuzzer automation_fuzzer" ;;
+    fuzz) echo "--target state_fuzzer stream_fuzzer utf16_fuzzer parameter_text_fuzzer automation_fuzzer notes_fuzzer json_reader_fuzzer" ;;
     *) echo "" ;;
   esac
 }
@@ -82,7 +95,7 @@ test_filter() {
     gcc-debug|gcc-v3|clang-release) echo "-R ^(dsp_test|dsp_dump|coilwarm_test|interface_coilwarm_dump|interface_coilwarm_reference_test)$" ;;
     kernel-choice) echo "-R ^dsp_test$" ;;
     clang-libcxx) echo "-LE bundle" ;;
-    fuzz) echo "-R ^(state_fuzz|stream_fuzzer|utf16_fuzzer|parameter_text_fuzzer|automation_fuzzer)$" ;;
+    fuzz) echo "-R ^(state_fuzz|stream_fuzzer|utf16_fuzzer|parameter_text_fuzzer|automation_fuzzer|notes_fuzzer|json_reader_fuzzer)$" ;;
     *) echo "" ;;
   esac
 }
@@ -93,11 +106,16 @@ for flag in avx avx2 bmi1 bmi2 f16c fma abm movbe xsave; do
   grep -qw "$flag" /proc/cpuinfo 2>/dev/null || v3_cpu=no
 done
 
-# The demo is a stage of its own, not a build folder.
+# The demo and the Windows stage are stages of their own, not build folders.
 fresh_demo=no
+windows=no
 kept=()
 for b in "${builds[@]}"; do
-  if [ "$b" = demo ]; then fresh_demo=yes; else kept+=("$b"); fi
+  case "$b" in
+    demo) fresh_demo=yes ;;
+    windows) windows=yes ;;
+    *) kept+=("$b") ;;
+  esac
 done
 builds=(${kept[@]+"${kept[@]}"})
 
@@ -147,12 +165,14 @@ for b in ${builds[@]+"${builds[@]}"}; do
     failed+=("$b (tests)")
   fi
   # The validator on every Coilwarm edition and the test product's audible
-  # classes, once (a few seconds).
+  # classes, once (a few seconds). The test product chosen by CORVEX_TESTPLUG
+  # is not the one its moduleinfo.json lists: it is loaded from the tool
+  # tests' bundle without the file.
   if [ "$b" = gcc-release ]; then
     echo "=== $b: corvex validate"
     "$dir/tools/corvex/corvex" validate "$dir/Coilwarm.vst3" --level standard || failed+=("validate Coilwarm")
-    CORVEX_TESTPLUG=render "$dir/tools/corvex/corvex" validate "$dir/Testplug.vst3" --level standard ||
-      failed+=("validate Testplug")
+    CORVEX_TESTPLUG=render "$dir/tools/corvex/corvex" validate "$dir/tests/tools/scenario-bundles/Testplug.vst3" \
+      --level standard || failed+=("validate Testplug")
   fi
   echo "=== $b: done in $((SECONDS - start)) s"
 done
@@ -191,6 +211,20 @@ if release_built; then
   echo "=== release archive and .deb: $((SECONDS - start)) s"
 fi
 
+# Reproducible: the release build made again from a fresh clone of HEAD in
+# another folder (without tests), its modules, tool and release folder
+# byte-identical to the first.
+if release_built && [ -f build/ci-package/SHA256SUMS ] && [ ${#release_args[@]} -gt 0 ]; then
+  if ! git -C "$root" diff --quiet HEAD -- 2>/dev/null; then
+    echo "=== reproducible: skipped (uncommitted changes; it rebuilds HEAD)"
+  else
+    echo "=== reproducible: the release build again, in another folder"
+    start=$SECONDS
+    CORVEX_JOBS=$jobs bash scripts/reproducible-check.sh build/ci-gcc-release build/ci-package || failed+=("reproducible")
+    echo "=== reproducible: $((SECONDS - start)) s"
+  fi
+fi
+
 if have gcc-release && have gcc-debug && have clang-release && have clang-debug; then
   compare=(build/ci-gcc-release build/ci-gcc-debug build/ci-clang-release build/ci-clang-debug)
   if have gcc-v3 && [ "$v3_cpu" = yes ]; then compare+=(build/ci-gcc-v3); fi
@@ -198,9 +232,21 @@ if have gcc-release && have gcc-debug && have clang-release && have clang-debug;
   echo "=== DSP output across builds: ${compare[*]}"
   bash scripts/dsp-compare.sh "${compare[@]}" || failed+=("dsp-compare")
 fi
+# The same bits on every platform: no elementary function of the platform's
+# C library in the modules' sources (a source scan, under a second).
+echo "=== no platform elementary functions in src/ and plugins/"
+bash scripts/check-elementary.sh || failed+=("check-elementary")
+
 if have gcc-v3; then
   echo "=== no fused multiply-add in the x86-64-v3 DSP objects"
   bash scripts/check-no-fma.sh build/ci-gcc-v3 || failed+=("check-no-fma")
+fi
+
+if [ "$windows" = yes ]; then
+  echo "=== windows: cross build, tests under Wine, renders against build/ci-gcc-release, zip"
+  start=$SECONDS
+  CORVEX_JOBS=$jobs bash scripts/windows-check.sh build/ci-gcc-release build/ci-windows || failed+=("windows")
+  echo "=== windows: done in $((SECONDS - start)) s"
 fi
 
 # The README's main command on a fresh clone of the committed tree (the
@@ -226,5 +272,6 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
+[ "$windows" = yes ] && builds+=(windows)
 [ "$fresh_demo" = yes ] && builds+=(demo)
 echo "all tests passed: ${builds[*]}"

@@ -1,6 +1,6 @@
 // What the process-call benchmarks (bench_process_call, count_points,
-// bench_lv2) share: an instance opened from a built bundle the way a host
-// opens it, the input signal, and one stereo block loaded with
+// bench_lv2, bench_threads) share: an instance opened the way a host opens
+// it, the input signal, and one stereo block loaded with
 //   plain       no automation, no events
 //   automation  16 points on 2 parameters (IDs 0 and 1, 8 points each)
 //   events      8 note events
@@ -32,28 +32,19 @@ struct instance {
   void* component = nullptr;
   vst3::IAudioProcessor* audio = nullptr;
 
+  // Opens the bundle for this instance alone.
   instance(const char* path, const char* className, int32_t block) {
-    using namespace vst3;
     if (corvex::hostlib::Bundle::Open(path, &bundle)) return;
     std::vector<corvex::hostlib::ClassInfo> classes;
     if (corvex::hostlib::GetClasses(bundle->factory(), &classes)) return;
     for (const auto& c : classes) {
-      if (c.name != className) continue;
-      IPluginFactory* f = bundle->factory();
-      f->vtbl->createInstance(f, reinterpret_cast<const char*>(c.cid.bytes),
-                              reinterpret_cast<const char*>(kIComponentIID.bytes), &component);
+      if (c.name == className) start(bundle->factory(), c.cid, block);
     }
-    if (component == nullptr) return;
-    void* p = nullptr;
-    queryInterface(component, kIAudioProcessorIID, &p);
-    audio = static_cast<IAudioProcessor*>(p);
-    auto* c = static_cast<IComponent*>(component);
-    ProcessSetup setup{kRealtime, kSample32, block, 48000.0};
-    c->vtbl->initialize(component, nullptr);
-    audio->vtbl->setupProcessing(audio, &setup);
-    c->vtbl->setActive(component, 1);
-    audio->vtbl->setProcessing(audio, 1);
   }
+  // From a factory the caller keeps open.
+  instance(vst3::IPluginFactory* factory, const vst3::Uid& cid, int32_t block) { start(factory, cid, block); }
+  instance(const instance&) = delete;
+  instance& operator=(const instance&) = delete;
   ~instance() {
     using namespace vst3;
     if (component == nullptr) return;
@@ -65,6 +56,24 @@ struct instance {
     release(component);
   }
   int32_t process(vst3::ProcessData* data) { return audio->vtbl->process(audio, data); }
+
+ private:
+  // createInstance, initialize, setupProcessing (48 kHz), setActive, setProcessing.
+  void start(vst3::IPluginFactory* f, const vst3::Uid& cid, int32_t block) {
+    using namespace vst3;
+    f->vtbl->createInstance(f, reinterpret_cast<const char*>(cid.bytes),
+                            reinterpret_cast<const char*>(kIComponentIID.bytes), &component);
+    if (component == nullptr) return;
+    void* p = nullptr;
+    queryInterface(component, kIAudioProcessorIID, &p);
+    audio = static_cast<IAudioProcessor*>(p);
+    auto* c = static_cast<IComponent*>(component);
+    ProcessSetup setup{kRealtime, kSample32, block, 48000.0};
+    c->vtbl->initialize(component, nullptr);
+    audio->vtbl->setupProcessing(audio, &setup);
+    c->vtbl->setActive(component, 1);
+    audio->vtbl->setProcessing(audio, 1);
+  }
 };
 
 // One stereo block of n frames with its automation or events attached.

@@ -1,33 +1,16 @@
 #include "base/decimal.h"
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
-#if defined(__APPLE__)
-#include <xlocale.h>
-#else
-#include <locale.h>
-#endif
+#include "platform/decimal.h"
 
 namespace corvex {
 
 namespace {
 
-// Made once and kept for the life of the process (glibc hands out its
-// built-in object for "C"; nothing to free either way).
-locale_t cLocale() {
-  static const locale_t c = [] {
-    locale_t l = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    if (l == static_cast<locale_t>(0)) throw std::bad_alloc();  // tried again on the next call
-    return l;
-  }();
-  return c;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The grammar in decimal.h; strtod_l would also take white space,
+// The grammar in decimal.h; strtod would also take white space,
 // hexadecimal and the words.
 bool isPlainDecimal(std::string_view s) {
   size_t i = 0;
@@ -53,12 +36,12 @@ bool isPlainDecimal(std::string_view s) {
 
 std::optional<double> ParseDecimal(std::string_view text) {
   if (!isPlainDecimal(text)) return std::nullopt;
-  const std::string terminated(text);  // strtod_l reads up to a NUL
+  const std::string terminated(text);  // strtod reads up to a NUL
   char* end = nullptr;
   // errno is not consulted: ERANGE comes with every subnormal or zero result
   // of an underflow as well as with an overflow, and the value itself says
   // all that is needed.
-  const double value = strtod_l(terminated.c_str(), &end, cLocale());
+  const double value = platform::StrtodC(terminated.c_str(), &end);
   if (end != terminated.c_str() + terminated.size()) return std::nullopt;
   return value;
 }

@@ -17,6 +17,11 @@ struct BundleDescription {
   // One per registered class, in class order. Users' sessions store these:
   // never change one. A class without one gets its identifier.
   std::vector<std::string> Slugs;
+  // Per class, in class order: its run is allocation- and lock-free, so the
+  // Turtle claims lv2:hardRTCapable. The counting test
+  // (tests/lv2/lv2_alloc_test.cc) runs every class claimed in the Turtle:
+  // claim only what it proves. Missing entries claim nothing.
+  std::vector<bool> HardRTCapable;
 };
 
 }  // namespace corvex::lv2

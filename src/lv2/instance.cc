@@ -12,6 +12,7 @@
 
 #include "base/format.h"
 #include "framework/param/registry.h"
+#include "framework/state/buffer.h"
 
 namespace corvex::lv2 {
 
@@ -64,27 +65,40 @@ std::unique_ptr<Instance> Instance::create(plugin::Plugin& plugin, std::string u
   // Every parameter is in: lookups from here on take no lock.
   if (self->registry_ != nullptr) self->registry_->Seal();
   self->automation_ = plugin::capability<plugin::AutomationParameterProcessor>(&p);
-  self->layout_ = portLayout(p, self->programs_ ? self->programs_->parameter.get() : nullptr);
+  self->assignable_ = plugin::capability<plugin::AssignableParameterProcessor>(&p);
 
   self->map_ = static_cast<LV2_URID_Map*>(const_cast<void*>(feature(features, LV2_URID__map)));
-  if (self->map_ == nullptr && (self->layout_.eventsIn || self->layout_.eventsOut)) {
-    *err = Error::New("the host offers no " LV2_URID__map);
-    return nullptr;
-  }
   if (self->map_ != nullptr) {
     LV2_URID_Map* m = self->map_;
     self->urids_.midiEvent = m->map(m->handle, LV2_MIDI__MidiEvent);
     self->urids_.sequence = m->map(m->handle, LV2_ATOM__Sequence);
     self->urids_.chunk = m->map(m->handle, LV2_ATOM__Chunk);
-    self->urids_.stateKey = m->map(m->handle, (self->uri_ + "#state").c_str());
+    self->urids_.stateKey = m->map(m->handle, (self->uri_ + kStateKeySuffix).c_str());
   }
   const auto* options = static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options));
   if (const int32_t n = optionsBlockLength(options, self->map_); n > 0) self->blockLength_ = n;
 
+  // The ports as the Turtle has them: decided at the layout's rate.
+  if (Error e = p.Initialize(kLayoutSampleRate, self->blockLength_)) {
+    *err = Errorf("initialize: %w", e);
+    return nullptr;
+  }
+  self->layout_ = portLayout(p, self->programs_ ? self->programs_->parameter.get() : nullptr);
+  if (self->map_ == nullptr && (self->layout_.eventsIn || self->layout_.eventsOut)) {
+    *err = Error::New("the host offers no " LV2_URID__map);
+    return nullptr;
+  }
   if (Error e = p.Initialize(sampleRate, self->blockLength_)) {
     *err = Errorf("initialize: %w", e);
     return nullptr;
   }
+  // A restore without a blob returns the instance to this.
+  state::BufferWriter fresh;
+  if (Error e = stateManagerOf(p).Save(fresh)) {
+    *err = Errorf("save the default state: %w", e);
+    return nullptr;
+  }
+  self->defaultState_ = fresh.bytes();
   // Every buffer the run needs, sized once.
   self->ctx_ = process::NewContext(self->blockLength_, self->registry_);
   const size_t portCount = self->layout_.ports.size();
@@ -94,9 +108,13 @@ std::unique_ptr<Instance> Instance::create(plugin::Plugin& plugin, std::string u
     switch (port.kind) {
       case PortKind::kAudioIn: self->audioIn_.push_back(i); break;
       case PortKind::kAudioOut: self->audioOut_.push_back(i); break;
-      case PortKind::kControlIn:
-        self->controls_.push_back({i, port.parameter, static_cast<float>(port.parameter->GetPlain())});
+      case PortKind::kControlIn: {
+        control c{i, port.parameter, 0.0f};
+        c.unassignable = self->assignable_ != nullptr && self->assignable_->HasUnassignedState(port.parameter->ID);
+        c.last = self->portValue(c);
+        self->controls_.push_back(c);
         break;
+      }
       case PortKind::kLatencyOut: self->latencyPort_ = i; break;
       case PortKind::kEventsIn: self->eventsInPort_ = i; break;
       case PortKind::kEventsOut: self->eventsOutPort_ = i; break;
@@ -118,7 +136,6 @@ std::unique_ptr<Instance> Instance::create(plugin::Plugin& plugin, std::string u
     }
     self->outputEvents_.reserve(static_cast<size_t>(capacity));
   }
-  self->blockEvents_.reserve(midi::kDefaultQueueCapacity);
   if (auto* latency = plugin::capability<plugin::LatencyChangeProcessor>(&p)) {
     Instance* raw = self.get();
     latency->SetLatencyChangeNotifier([raw] { raw->latency_.store(raw->processor_->GetLatencySamples()); });
@@ -153,6 +170,10 @@ void Instance::activate() {
 void Instance::deactivate() {
   if (auto* p = plugin::capability<plugin::ProcessingStateProcessor>(processor_.get())) (void)p->SetProcessing(false);
   (void)processor_->SetActive(false);
+  if (const uint64_t dropped = droppedOutputEvents_.exchange(0)) {
+    std::fprintf(stderr, "corvex: %s: %llu output notes dropped: the host's event buffer was full\n", uri_.c_str(),
+                 static_cast<unsigned long long>(dropped));
+  }
 }
 
 }  // namespace corvex::lv2

@@ -1,33 +1,16 @@
 #include "lv2/ports.h"
 
-#include <cctype>
 #include <set>
 
 #include "base/format.h"
 #include "framework/bus/configuration.h"
 #include "framework/param/registry.h"
+#include "framework/param/symbol.h"
 #include "framework/plugin/capabilities.h"
 
 namespace corvex::lv2 {
 
 namespace {
-
-// Lower-case letters, digits and single underscores; never empty and never
-// starting with a digit.
-std::string symbolFrom(const std::string& text) {
-  std::string s;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) && u < 0x80) {
-      s += static_cast<char>(std::tolower(u));
-    } else if (!s.empty() && s.back() != '_') {
-      s += '_';
-    }
-  }
-  while (!s.empty() && s.back() == '_') s.pop_back();
-  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) s = "p_" + s;
-  return s;
-}
 
 std::string unique(std::set<std::string>& taken, std::string symbol, uint32_t id) {
   if (taken.count(symbol)) symbol += Sprintf("_%d", static_cast<int64_t>(id));
@@ -90,10 +73,10 @@ PortLayout portLayout(plugin::Processor& processor, const param::Parameter* prog
   if (param::Registry* registry = processor.GetParameters()) {
     for (param::Parameter* p : registry->All()) {
       if (p == programParameter || (p->Flags & param::kIsProgramChange) != 0) continue;
-      if ((p->Flags & param::kCanAutomate) == 0 || (p->Flags & (param::kIsReadOnly | param::kIsHidden)) != 0) continue;
+      if ((p->Flags & param::kCanAutomate) == 0 || (p->Flags & param::kIsReadOnly) != 0) continue;
       Port port;
       port.kind = PortKind::kControlIn;
-      port.symbol = unique(taken, symbolFrom(p->Name), p->ID);
+      port.symbol = unique(taken, p->Symbol.empty() ? param::SymbolFromName(p->Name) : p->Symbol, p->ID);
       port.name = p->Name;
       port.parameter = p;
       layout.ports.push_back(std::move(port));

@@ -4,7 +4,10 @@
 //
 // Order: the main input bus's channels, the main output bus's channels, one
 // control input per automatable parameter that is neither the program
-// parameter nor read-only nor hidden (registration order), a latency output
+// parameter nor read-only (registration order; a hidden one is kept off
+// generic UIs but stays automatable, as on the VST 3 face), under the
+// parameter's own symbol (made unique against the fixed port symbols by its
+// ID), a latency output
 // when the processor reports or announces latency, then the event input and
 // output sequences when the processor has those buses.
 #pragma once
@@ -20,6 +23,10 @@ class Parameter;
 }
 
 namespace corvex::lv2 {
+
+// The rate the layout's processor is set up at: the Turtle is written once
+// for every rate, so the binary decides its ports at the same one.
+inline constexpr double kLayoutSampleRate = 48000.0;
 
 enum class PortKind : uint8_t { kAudioIn, kAudioOut, kControlIn, kLatencyOut, kEventsIn, kEventsOut };
 
@@ -41,8 +48,9 @@ struct PortLayout {
 };
 
 // The layout of `processor`, whose registry is complete (the program
-// parameter included, when `programParameter` is not 0 it is skipped).
-// [creating thread]
+// parameter included, when `programParameter` is not 0 it is skipped), and
+// which is initialised at kLayoutSampleRate (its latency decides the
+// latency port). [creating thread]
 PortLayout portLayout(plugin::Processor& processor, const param::Parameter* programParameter);
 
 }  // namespace corvex::lv2

@@ -1,5 +1,6 @@
 #include "lv2/turtle.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -12,7 +13,9 @@
 #include "framework/plugin/class_table.h"
 #include "framework/plugin/factory_info.h"
 #include "lv2/bundle.h"
+#include "framework/state/buffer.h"
 #include "lv2/descriptor.h"
+#include "lv2/instance.h"
 #include "lv2/ports.h"
 #include "lv2/programs.h"
 
@@ -34,7 +37,8 @@ constexpr const char* kPrefixes =
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-    "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
+    "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
 std::string text(std::string_view s) { return QuotedText(s, QuoteSyntax::kTurtle); }
 
@@ -93,23 +97,46 @@ std::string unitOf(const std::string& unit) {
 
 std::string plainFloat(double plain) { return turtleFloat(static_cast<float>(plain)); }
 
-void controlPort(std::ostringstream& o, const Port& port) {
+std::string base64(const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t v = uint32_t{bytes[i]} << 16;
+    if (n > 1) v |= uint32_t{bytes[i + 1]} << 8;
+    if (n > 2) v |= bytes[i + 2];
+    for (size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  return out;
+}
+
+// `unassignable`: the port's range starts at kUnassignedPortValue, which
+// stands for the unassigned state, and a default there is that state.
+void controlPort(std::ostringstream& o, const Port& port, bool unassignable, bool startsUnassigned) {
   const param::Parameter& p = *port.parameter;
   o << "    lv2:name " << text(port.name) << " ;\n";
   if (!p.ShortName.empty() && p.ShortName.size() <= 16 && p.ShortName != p.Name) {
     o << "    lv2:shortName " << text(p.ShortName) << " ;\n";
   }
-  o << "    lv2:default " << plainFloat(p.Denormalize(p.DefaultValue)) << " ;\n";
-  o << "    lv2:minimum " << plainFloat(p.Denormalize(0.0)) << " ;\n";
+  if (unassignable) {
+    const std::string unit = p.Unit.empty() ? "" : " " + p.Unit;
+    o << "    rdfs:comment " << text("Below " + plainFloat(p.Min) + unit + " (such as " +
+                                   plainFloat(kUnassignedPortValue) + "): unassigned, the plug-in's own default sound")
+      << " ;\n";
+  }
+  const double defaultValue = startsUnassigned ? kUnassignedPortValue : p.Denormalize(p.DefaultValue);
+  o << "    lv2:default " << plainFloat(defaultValue) << " ;\n";
+  o << "    lv2:minimum " << plainFloat(unassignable ? kUnassignedPortValue : p.Denormalize(0.0)) << " ;\n";
   o << "    lv2:maximum " << plainFloat(p.Denormalize(1.0)) << " ;\n";
   if (!p.Unit.empty()) o << "    " << unitOf(p.Unit) << " ;\n";
   std::vector<std::string> props;
+  if ((p.Flags & param::kIsHidden) != 0) props.push_back("pprop:notOnGUI");
   if (p.StepCount == 1) {
     props = {"lv2:toggled", "lv2:integer"};
   } else if (p.StepCount > 1) {
     props.push_back("lv2:integer");
     if ((p.Flags & param::kIsList) != 0) props.push_back("lv2:enumeration");
-  } else if (p.LogarithmicFactor() > 0.0 && p.Denormalize(0.0) > 0.0) {
+  } else if (p.LogarithmicFactor() > 0.0 && p.Denormalize(0.0) > 0.0 && !unassignable) {
     props.push_back("pprop:logarithmic");
   }
   if (!props.empty()) {
@@ -135,10 +162,11 @@ struct madeClass {
   std::unique_ptr<plugin::Processor> processor;
   std::optional<FactoryProgramSet> programs;
   PortLayout layout;
+  bool hardRT = false;
 };
 
-std::string pluginTurtle(madeClass& c, const plugin::Info& info, const plugin::FactoryInfo& vendor, int minor,
-                         int micro) {
+std::string pluginTurtle(madeClass& c, const plugin::Info& info, const plugin::FactoryInfo& vendor,
+                         const Lv2Version& version) {
   std::ostringstream o;
   o << kPrefixes;
   // The maintainer belongs to the project (its domain is doap:Project),
@@ -152,9 +180,9 @@ std::string pluginTurtle(madeClass& c, const plugin::Info& info, const plugin::F
   o << "  a " << pluginClasses(info.Category) << " ;\n";
   o << "  doap:name " << text(c.name) << " ;\n";
   o << "  lv2:project " << iri(c.project) << " ;\n";
-  o << "  lv2:minorVersion " << minor << " ;\n  lv2:microVersion " << micro << " ;\n";
+  o << "  lv2:minorVersion " << version.minor << " ;\n  lv2:microVersion " << version.micro << " ;\n";
   const bool events = c.layout.eventsIn || c.layout.eventsOut;
-  o << "  lv2:optionalFeature lv2:hardRTCapable, opts:options, bufsz:boundedBlockLength"
+  o << "  lv2:optionalFeature " << (c.hardRT ? "lv2:hardRTCapable, " : "") << "opts:options, bufsz:boundedBlockLength"
     << (events ? "" : ", urid:map") << " ;\n";
   if (events) o << "  lv2:requiredFeature urid:map ;\n";
   o << "  opts:supportedOption bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n";
@@ -173,7 +201,12 @@ std::string pluginTurtle(madeClass& c, const plugin::Info& info, const plugin::F
     }
     o << "    lv2:index " << i << " ;\n    lv2:symbol " << text(port.symbol) << " ;\n";
     switch (port.kind) {
-      case PortKind::kControlIn: controlPort(o, port); break;
+      case PortKind::kControlIn: {
+        auto* assignable = plugin::capability<plugin::AssignableParameterProcessor>(c.processor.get());
+        const bool unassignable = assignable != nullptr && assignable->HasUnassignedState(port.parameter->ID);
+        controlPort(o, port, unassignable, unassignable && assignable->IsUnassigned(port.parameter->ID));
+        break;
+      }
       case PortKind::kLatencyOut:
         o << "    lv2:name " << text(port.name) << " ;\n    lv2:designation lv2:latency ;\n"
           << "    lv2:portProperty lv2:reportsLatency, lv2:integer, pprop:notOnGUI ;\n"
@@ -193,6 +226,13 @@ std::string pluginTurtle(madeClass& c, const plugin::Info& info, const plugin::F
   return o.str();
 }
 
+// The blob the LV2 face saves for this processor (Instance::save).
+std::pair<std::vector<uint8_t>, Error> stateBlob(plugin::Processor& processor) {
+  state::BufferWriter writer;
+  if (Error err = stateManagerOf(processor).Save(writer)) return {{}, err};
+  return {writer.bytes(), Error()};
+}
+
 }  // namespace
 
 std::string turtleFloat(float value) {
@@ -203,15 +243,28 @@ std::string turtleFloat(float value) {
   return s;
 }
 
-std::pair<std::map<std::string, std::string>, Error> BundleTurtle(const std::string& binary,
-                                                                  const std::string& version) {
-  int major = 0, minor = 0, micro = 0;
-  if (std::sscanf(version.c_str(), "%d.%d.%d", &major, &minor, &micro) < 2) {
+std::pair<Lv2Version, Error> Lv2VersionOf(const std::string& version) {
+  int major = -1, minor = -1, micro = 0;
+  char rest = 0;
+  const int fields = std::sscanf(version.c_str(), "%d.%d.%d%c", &major, &minor, &micro, &rest);
+  if (fields < 2 || fields > 3 || major < 0 || minor < 0 || micro < 0) {
     return {{}, Errorf("version %q is not major.minor.micro", version)};
   }
+  if (major > kMaxMajorVersion || minor >= kMinorVersionsPerMajor) {
+    return {{}, Errorf("version %q: LV2 takes majors up to %d and minors below %d", version,
+                       static_cast<int64_t>(kMaxMajorVersion), static_cast<int64_t>(kMinorVersionsPerMajor))};
+  }
+  return {Lv2Version{2 * (kMinorVersionsPerMajor * major + minor), micro}, Error()};
+}
+
+std::pair<std::map<std::string, std::string>, Error> BundleTurtle(const std::string& binary,
+                                                                  const std::string& version) {
+  auto [lv2Version, versionErr] = Lv2VersionOf(version);
+  if (versionErr) return {{}, versionErr};
   const plugin::factoryClasses* classes = plugin::loadClassTable();
   const size_t count = classes ? classes->size() : 0;
   const plugin::FactoryInfo& vendor = plugin::globalFactoryInfo();
+  const BundleDescription bundle = corvexLv2Bundle();
   std::map<std::string, std::string> files;
   std::ostringstream manifest, presets;
   manifest << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
@@ -226,7 +279,7 @@ std::pair<std::map<std::string, std::string>, Error> BundleTurtle(const std::str
     c.uri = pluginURI(i);
     c.file = fileSlug(c.uri) + ".ttl";
     c.name = info.Name;
-    c.project = corvexLv2Bundle().URIBase;
+    c.project = bundle.URIBase;
     c.projectName = binary.substr(0, binary.rfind('.'));
     c.processor = fc.plugin->CreateProcessor();
     if (!c.processor) return {{}, Errorf("class %q made no processor", info.Name)};
@@ -234,32 +287,53 @@ std::pair<std::map<std::string, std::string>, Error> BundleTurtle(const std::str
     if (err) return {{}, Errorf("class %q: %w", info.Name, err)};
     c.programs = std::move(programs);
     if (param::Registry* r = c.processor->GetParameters()) r->Seal();
+    if (Error e = c.processor->Initialize(kLayoutSampleRate, kDefaultBlockLength)) {
+      return {{}, Errorf("class %q: initialize: %w", info.Name, e)};
+    }
     c.layout = portLayout(*c.processor, c.programs ? c.programs->parameter.get() : nullptr);
+    c.hardRT = i < bundle.HardRTCapable.size() && bundle.HardRTCapable[i];
     if (files.count(c.file)) return {{}, Errorf("two classes share the Turtle file %q", c.file)};
-    files[c.file] = pluginTurtle(c, info, vendor, minor, micro);
+    files[c.file] = pluginTurtle(c, info, vendor, lv2Version);
     manifest << iri(c.uri) << "\n  a lv2:Plugin ;\n  lv2:binary " << iri(binary) << " ;\n  rdfs:seeAlso "
              << iri(c.file) << " .\n\n";
 
-    // Factory programs as presets: the control ports' values after a
-    // program change to each of them.
+    // Factory programs as presets: the state a program change to each of
+    // them leaves (the blob, and the program itself, which a restore
+    // applies as the program change does), and the control ports' values.
     if (!c.programs || c.programs->list.Names.size() < 2) continue;
     anyPreset = true;
+    presets << iri(c.uri + kStateKeySuffix) << "\n  a rdf:Property ;\n  rdfs:label " << text("state")
+            << " ;\n  rdfs:comment " << text("The plug-in's state blob, as its VST 3 face saves it.")
+            << " ;\n  rdfs:range xsd:base64Binary .\n\n";
+    presets << iri(c.uri + kProgramKeySuffix) << "\n  a rdf:Property ;\n  rdfs:label " << text("program")
+            << " ;\n  rdfs:comment " << text("The factory program a preset chooses, by its index.")
+            << " ;\n  rdfs:range xsd:int .\n\n";
+    // Each from a fresh instance's state, as a program change on a new one.
+    auto [fresh, freshErr] = stateBlob(*c.processor);
+    if (freshErr) return {{}, Errorf("class %q: %w", info.Name, freshErr)};
     for (size_t k = 0; k < c.programs->list.Names.size(); ++k) {
+      state::BufferReader reader(fresh);
+      if (Error e = stateManagerOf(*c.processor).Load(reader)) return {{}, Errorf("class %q: %w", info.Name, e)};
       applyFactoryProgram(*c.processor, *c.programs, static_cast<int32_t>(k));
+      auto [blob, blobErr] = stateBlob(*c.processor);
+      if (blobErr) return {{}, Errorf("class %q: program %d: %w", info.Name, static_cast<int64_t>(k), blobErr)};
       const std::string preset = c.uri + Sprintf("#program-%d", static_cast<int64_t>(k));
       manifest << iri(preset) << "\n  a pset:Preset ;\n  lv2:appliesTo " << iri(c.uri)
                << " ;\n  rdfs:seeAlso <presets.ttl> .\n\n";
       presets << iri(preset) << "\n  a pset:Preset ;\n  lv2:appliesTo " << iri(c.uri) << " ;\n  rdfs:label "
               << text(c.programs->list.Names[k]);
-      bool first = true;
       for (const Port& port : c.layout.ports) {
         if (port.kind != PortKind::kControlIn) continue;
-        presets << (first ? " ;\n  lv2:port [\n" : " , [\n") << "    lv2:symbol " << text(port.symbol)
-                << " ;\n    pset:value " << turtleFloat(static_cast<float>(port.parameter->GetPlain())) << "\n  ]";
-        first = false;
+        presets << " ;\n  lv2:port [\n    lv2:symbol " << text(port.symbol) << " ;\n    pset:value "
+                << turtleFloat(static_cast<float>(port.parameter->GetPlain())) << "\n  ]";
       }
-      presets << " .\n\n";
+      presets << " ;\n  state:state [\n    " << iri(c.uri + kStateKeySuffix) << " " << text(base64(blob))
+              << "^^xsd:base64Binary ;\n    " << iri(c.uri + kProgramKeySuffix) << " \"" << k
+              << "\"^^xsd:int\n  ] .\n\n";
     }
+  }
+  for (const char* name : {"manifest.ttl", "presets.ttl"}) {
+    if (files.count(name)) return {{}, Errorf("a class's Turtle file is named %q, as the bundle's own", name)};
   }
   files["manifest.ttl"] = manifest.str();
   if (anyPreset) files["presets.ttl"] = presets.str();

@@ -26,6 +26,8 @@ TEST(Decimal, ReadsThePlainFormAndNothingElse) {
       {"2e-324", 0.0},                          // below the smallest subnormal
       {"1.7976931348623159e308", kInf},         // rounds above the largest finite
       {"1e99999999999999999999", kInf},
+      {"100000e304", kInf},    // the digits before the point count too
+      {"0.0001e-320", 0.0},    // and the zeros after it
       {"", std::nullopt},
       {".", std::nullopt},
       {" 1", std::nullopt},

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/crmath/crmath.h"
 #include "framework/param/registry.h"
 #include "processor.h"
 
@@ -17,7 +18,7 @@ using corvex::param::Parameter;
 
 std::string plainDisplay(int digits, double x) {
   if (x == 0.0) return "0";
-  const double m = std::floor(std::log(std::fabs(x)) * 0.4342944819032518);
+  const double m = std::floor(corvex::crmath::log(std::fabs(x)) * 0.4342944819032518);
   const int e = digits - static_cast<int>(m) - 1;
   EXPECT_GE(e, 0) << "the swept ranges need only exact positive powers";
   double scale = 1.0;

@@ -52,7 +52,7 @@ TEST(GoldenState, AFreshInstanceOfEachEdition) {
       {"Coilwarm (Retained x86)", "03 00 00 00 " + dc + laterDamping10 + laterProgram + custom},
       {"Coilwarm (Retained x64)", "03 00 00 00 " + dc + laterDamping10 + laterProgram + custom},
       {"Coilwarm (Isolating Transformer)",
-       "03 00 00 00 " + dc + "01 00 00 00 93 53 3f 4c 20 c2 dd 3f " + laterProgram + custom},  // damping 12 kHz
+       "03 00 00 00 " + dc + "01 00 00 00 90 53 3f 4c 20 c2 dd 3f " + laterProgram + custom},  // damping 12 kHz
   };
   BundleFixture bundle(COILWARM_BUNDLE);
   for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/crmath/crmath.h"
 #include "base/format.h"
 #include "framework/bus/configuration.h"
 #include "framework/param/registry.h"
@@ -28,7 +29,7 @@ constexpr int kEditions = 5;
 // log1p(f * t) / log1p(f), t the linear position of the default: the
 // normalization's own order of operations.
 double logNormalized(double factor, double min, double max, double plain) {
-  return std::log1p(factor * ((plain - min) / (max - min))) / std::log1p(factor);
+  return corvex::crmath::log1p(factor * ((plain - min) / (max - min))) / corvex::crmath::log1p(factor);
 }
 
 TEST(CoilwarmParameters, EachEditionRegistersItsParameters) {
@@ -63,7 +64,7 @@ TEST(CoilwarmParameters, EachEditionRegistersItsParameters) {
     EXPECT_EQ(dc->Flags, 1u);
     EXPECT_EQ(dc->LogarithmicFactor(), 100.0);
     EXPECT_EQ(dc->DefaultValue, logNormalized(100, 1, 100, 12));
-    EXPECT_NEAR(dc->DefaultValue, std::log1p(100.0 * 11.0 / 99.0) / std::log1p(100.0), 1e-15);
+    EXPECT_NEAR(dc->DefaultValue, corvex::crmath::log1p(100.0 * 11.0 / 99.0) / corvex::crmath::log1p(100.0), 1e-15);
     EXPECT_NEAR(dc->DefaultValue, 0.54, 0.005);
     EXPECT_EQ(dc->GetNormalized(), dc->DefaultValue) << "starts at the default";
 
@@ -90,7 +91,7 @@ TEST(CoilwarmParameters, EachEditionRegistersItsParameters) {
     EXPECT_EQ(list.Names, std::vector<std::string>{"Default"});
     EXPECT_EQ(list.DefaultIndex, 0);
   }
-  EXPECT_NEAR(logNormalized(2, 10, 16, 12), std::log1p(2.0 / 3.0) / std::log1p(2.0), 1e-15);
+  EXPECT_NEAR(logNormalized(2, 10, 16, 12), corvex::crmath::log1p(2.0 / 3.0) / corvex::crmath::log1p(2.0), 1e-15);
 }
 
 TEST(CoilwarmParameters, EditionNumberAboveFourIsAProgrammingFault) {

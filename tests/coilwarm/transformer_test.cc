@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/crmath/crmath.h"
 #include "frequencies.h"
 #include "signals.h"
 #include "tests/coilwarm/reference/transformer_reference.h"
@@ -160,7 +161,7 @@ TEST(TransformerImpulse, ModeX86DelaysByThreeSamplesAndHalves) {
 }
 
 TEST(TransformerFrequencies, EndPointsAndDefaultSnaps) {
-  const double dcDefault = std::log1p(100.0 * 11.0 / 99.0) / std::log1p(100.0);
+  const double dcDefault = corvex::crmath::log1p(100.0 * 11.0 / 99.0) / corvex::crmath::log1p(100.0);
   EXPECT_EQ(dcFrequency(0.0, dcDefault), 1.0);
   EXPECT_EQ(dcFrequency(1.0, dcDefault), 100.0);
   EXPECT_EQ(dcFrequency(dcDefault, dcDefault), 12.0);
@@ -177,7 +178,7 @@ TEST(TransformerFrequencies, EndPointsAndDefaultSnaps) {
   }
   EXPECT_EQ(unitRange(0.3, 100), unitRange(static_cast<float>(0.3), 100)) << "input rounded first";
 
-  const double isolatingDefault = std::log1p(2.0 / 3.0) / std::log1p(2.0);
+  const double isolatingDefault = corvex::crmath::log1p(2.0 / 3.0) / corvex::crmath::log1p(2.0);
   const struct {
     int edition;
     double d;

@@ -66,7 +66,7 @@ TEST(ClassID, CoilwarmEditionsArePinned) {
     Info info = product.Plugins[i]->GetInfo();
     EXPECT_EQ(info.ID, ids[i]);
     EXPECT_EQ(info.UID(), pinned[i]) << info.ID;
-    EXPECT_EQ(info.Version, "1.0.0");
+    EXPECT_EQ(info.Version, CORVEX_PROJECT_VERSION);
     EXPECT_EQ(info.Vendor, "Quillmere");
     EXPECT_EQ(info.Category, "Fx|Distortion");
   }

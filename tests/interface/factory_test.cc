@@ -1,11 +1,11 @@
 // The Coilwarm bundle through its exported entry points and factory table.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
+#include "vst3/abi/component.h"
 #include "vst3/abi/iids.h"
 
 namespace {
@@ -48,6 +48,22 @@ TEST_F(CoilwarmFactory, FiveClassesWithPinnedIDs) {
     EXPECT_EQ(c.category, "Audio Module Class");
     EXPECT_EQ(c.cardinality, kManyInstances);
   }
+  // The bytes themselves, as hosts compare them: Coilwarm (Oct 2011 x86)'s
+  // ID in this platform's layout (COM's on Windows: the first word and the
+  // two halves of the second little-endian).
+  PClassInfo raw{};
+  ASSERT_EQ(factory()->vtbl->getClassInfo(factory(), 0, &raw), kResultOk);
+  const uint8_t linuxOrder[16] = {0xE4, 0xA4, 0xB6, 0x0B, 0x06, 0xA5, 0x4E, 0x35,
+                                  0xB5, 0x53, 0xB6, 0xED, 0x0F, 0x9A, 0x84, 0xF3};
+  const uint8_t comOrder[16] = {0x0B, 0xB6, 0xA4, 0xE4, 0xA5, 0x06, 0x35, 0x4E,
+                                0xB5, 0x53, 0xB6, 0xED, 0x0F, 0x9A, 0x84, 0xF3};
+  EXPECT_EQ(std::memcmp(raw.cid, kComPlatform ? comOrder : linuxOrder, 16), 0);
+  void* obj = nullptr;
+  ASSERT_EQ(factory()->vtbl->createInstance(factory(), reinterpret_cast<const char*>(raw.cid),
+                                            reinterpret_cast<const char*>(kIComponentIID.bytes), &obj),
+            kResultOk)
+      << "the reported bytes create the class";
+  EXPECT_EQ(vst3::release(obj), 0u);
   for (int index : {5, -1}) {
     PClassInfo info;
     std::memset(&info, 0x55, sizeof info);
@@ -85,16 +101,21 @@ TEST_F(CoilwarmFactory, QueryInterfaceAndReferenceCounts) {
   EXPECT_EQ(again->vtbl->release(again), 1u);
 }
 
+// The Coilwarm module opened with no Bundle around it (no entry call yet).
+std::unique_ptr<corvex::hostlib::RawModule> loadRaw() {
+  std::string module, why;
+  EXPECT_FALSE(corvex::hostlib::FindModule(COILWARM_BUNDLE, &module));
+  std::unique_ptr<corvex::hostlib::RawModule> raw = corvex::hostlib::RawModule::Load(module, &why);
+  EXPECT_NE(raw, nullptr) << why;
+  return raw;
+}
+
 // Raw entry points, with no Bundle holding a reference meanwhile.
 TEST(CoilwarmModule, FactoryIsSharedUntilItsLastRelease) {
-  std::string module;
-  ASSERT_FALSE(corvex::hostlib::FindModule(COILWARM_BUNDLE, &module));
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(handle, nullptr) << dlerror();
-  auto get = reinterpret_cast<GetPluginFactoryFn>(dlsym(handle, "GetPluginFactory"));
-  auto entry = reinterpret_cast<ModuleEntryFn>(dlsym(handle, "ModuleEntry"));
-  auto exit = reinterpret_cast<ModuleExitFn>(dlsym(handle, "ModuleExit"));
-  ASSERT_TRUE(entry(handle));
+  std::unique_ptr<corvex::hostlib::RawModule> raw = loadRaw();
+  ASSERT_NE(raw, nullptr);
+  auto get = [&] { return raw->GetFactory(); };
+  ASSERT_TRUE(raw->Enter());
   IPluginFactory* a = get();
   IPluginFactory* b = get();
   ASSERT_EQ(a, b);
@@ -104,8 +125,38 @@ TEST(CoilwarmModule, FactoryIsSharedUntilItsLastRelease) {
   EXPECT_EQ(c->vtbl->addRef(c), 2u) << "a new factory starts with one reference";
   EXPECT_EQ(c->vtbl->release(c), 1u);
   EXPECT_EQ(c->vtbl->release(c), 0u);
-  EXPECT_TRUE(exit());
-  dlclose(handle);
+  EXPECT_TRUE(raw->Exit());
+}
+
+// A host that never calls the entry pair still gets a working factory.
+TEST(CoilwarmModule, WorksForAHostThatNeverEnters) {
+  std::unique_ptr<corvex::hostlib::RawModule> raw = loadRaw();
+  ASSERT_NE(raw, nullptr);
+  IPluginFactory* f = raw->GetFactory();
+  ASSERT_NE(f, nullptr);
+  std::vector<corvex::hostlib::ClassInfo> classes;
+  ASSERT_FALSE(corvex::hostlib::GetClasses(f, &classes));
+  ASSERT_EQ(classes.size(), 5u);
+  void* obj = nullptr;
+  ASSERT_FALSE(corvex::hostlib::CreateInstance(f, classes[0].cid, kIComponentIID, &obj));
+  EXPECT_EQ(vst3::release(obj), 0u);
+  EXPECT_EQ(f->vtbl->release(f), 0u);
+}
+
+// Windows hosts may enter once per scan and once per use: InitDll and
+// ExitDll are counted, and an ExitDll with no entry open is refused.
+TEST(CoilwarmModule, WindowsEntriesAreCounted) {
+  if (!kComPlatform) GTEST_SKIP() << "ModuleEntry and ModuleExit keep no count";
+  std::unique_ptr<corvex::hostlib::RawModule> raw = loadRaw();
+  ASSERT_NE(raw, nullptr);
+  EXPECT_FALSE(raw->Exit()) << "no entry open";
+  EXPECT_TRUE(raw->Enter());
+  EXPECT_TRUE(raw->Enter());
+  EXPECT_TRUE(raw->Exit());
+  EXPECT_TRUE(raw->Exit());
+  EXPECT_FALSE(raw->Exit()) << "both entries closed";
+  EXPECT_TRUE(raw->Enter()) << "entered again after all exits";
+  EXPECT_TRUE(raw->Exit());
 }
 
 TEST_F(CoilwarmFactory, CreateInstanceArguments) {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/environment.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
 #include "vst3/abi/audio_processor.h"
@@ -117,10 +117,10 @@ class TraceFile {
     int fd = mkstemp(tmpl);
     close(fd);
     path_ = tmpl;
-    setenv("CORVEX_TESTPLUG_TRACE", path_.c_str(), 1);
+    corvex::platform::SetEnvironment("CORVEX_TESTPLUG_TRACE", path_.c_str());
   }
   ~TraceFile() {
-    unsetenv("CORVEX_TESTPLUG_TRACE");
+    corvex::platform::UnsetEnvironment("CORVEX_TESTPLUG_TRACE");
     unlink(path_.c_str());
   }
   std::vector<std::string> lines() const {
@@ -145,8 +145,8 @@ class TraceFile {
 // Sets an environment variable for the scope.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
-  ~ScopedEnv() { unsetenv(name_); }
+  ScopedEnv(const char* name, const char* value) : name_(name) { corvex::platform::SetEnvironment(name, value); }
+  ~ScopedEnv() { corvex::platform::UnsetEnvironment(name_); }
 
  private:
   const char* name_;

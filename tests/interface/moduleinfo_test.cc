@@ -68,7 +68,7 @@ TEST(ModuleInfo, AgreesWithTheLoadedModule) {
 TEST(ModuleInfo, CoilwarmClasses) {
   const std::string json = readFile(std::string(COILWARM_BUNDLE) + "/Contents/Resources/moduleinfo.json");
   EXPECT_EQ(values(json, "Name")[0], "Coilwarm");
-  EXPECT_EQ(values(json, "Version"), std::vector<std::string>(6, "1.0.0"));
+  EXPECT_EQ(values(json, "Version"), std::vector<std::string>(6, CORVEX_PROJECT_VERSION));
   size_t subCategories = 0;
   for (size_t at = json.find("\"Sub Categories\": [\"Fx\", \"Distortion\"]"); at != std::string::npos;
        at = json.find("\"Sub Categories\": [\"Fx\", \"Distortion\"]", at + 1)) {

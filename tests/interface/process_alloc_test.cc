@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "audio_thread_counter.h"
 #include "hostlib/event_list.h"
@@ -98,6 +99,49 @@ TEST(AudioThread, NoAllocationNoFreeNoLockFromTheFirstBlock) {
   }
   // Checked last: the interposed functions have certainly been called.
   EXPECT_TRUE(corvex::testing::callsInterposed());
+}
+
+// The counter sees what the module itself allocates: creating an instance
+// builds its component inside the module.
+TEST(AudioThread, TheCounterSeesTheModulesAllocations) {
+  BundleFixture bundle(COILWARM_BUNDLE);
+  const auto cid = bundle.classNamed("Coilwarm (Retained x64)");
+  long allocations = 0;
+  Faces f;
+  {
+    AudioThreadCounter counter;
+    f = bundle.create(cid);
+    allocations = counter.allocations();
+  }
+  EXPECT_GT(allocations, 0);
+  EXPECT_EQ(BundleFixture::release(f), 0u);
+}
+
+// An audio thread that never called the module before: its first block
+// claims the thread's reader slot, and that allocates nothing either.
+TEST(AudioThread, AFreshThreadsFirstBlockAllocatesNothing) {
+  BundleFixture bundle(COILWARM_BUNDLE);
+  Faces f = bundle.create(bundle.classNamed("Coilwarm (Isolating Transformer)"));
+  ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
+  ASSERT_EQ(f.c()->vtbl->initialize(f.component, nullptr), kResultOk);
+  ASSERT_EQ(f.audio->vtbl->setupProcessing(f.audio, &setup), kResultOk);
+  ASSERT_EQ(f.c()->vtbl->setActive(f.component, 1), kResultOk);
+  ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 1), kResultOk);
+  ProcessBlock block({2}, {2}, 64);
+  for (int t = 0; t < 3; ++t) {
+    long allocations = -1, locks = -1;
+    std::thread([&] {
+      AudioThreadCounter counter;
+      EXPECT_EQ(f.audio->vtbl->process(f.audio, block.data()), kResultOk);
+      allocations = counter.allocations();
+      locks = counter.locks();
+    }).join();
+    EXPECT_EQ(allocations, 0) << "thread " << t;
+    EXPECT_EQ(locks, 0) << "thread " << t;
+  }
+  ASSERT_EQ(f.audio->vtbl->setProcessing(f.audio, 0), kResultOk);
+  ASSERT_EQ(f.c()->vtbl->setActive(f.component, 0), kResultOk);
+  EXPECT_EQ(BundleFixture::release(f), 0u);
 }
 
 }  // namespace

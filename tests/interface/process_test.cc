@@ -3,8 +3,10 @@
 // chunk, buffer mapping, input events per chunk and output notes, and the
 // gates in front of it all. The scripted test processor traces one line per
 // ProcessAudio call (testplug_processors.h).
+#if defined(__linux__)
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +35,12 @@ using corvex::testing::ScopedEnv;
 using corvex::testing::TraceFile;
 
 // Lowers the soft address-space limit to what the process uses now plus
-// `headroom` bytes for the scope (nothing in sanitizer builds).
+// `headroom` bytes for the scope (Linux only, and nothing in sanitizer
+// builds: elsewhere the test runs uncapped).
 class AddressSpaceCap {
  public:
   explicit AddressSpaceCap(size_t headroom) {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     long pages = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
       if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
@@ -51,6 +54,7 @@ class AddressSpaceCap {
     (void)headroom;
 #endif
   }
+#if defined(__linux__)
   ~AddressSpaceCap() {
     if (active_) setrlimit(RLIMIT_AS, &saved_);
   }
@@ -58,6 +62,7 @@ class AddressSpaceCap {
  private:
   rlimit saved_{};
   bool active_ = false;
+#endif
 };
 
 using Session = corvex::testing::ProcessingSession;

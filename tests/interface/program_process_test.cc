@@ -2,8 +2,6 @@
 // processor of three programs on parameter 9 (program_processor.cc): when a
 // controller's choice is applied, how it meets the block's own automation
 // and the state, and which thread applies it.
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "platform/thread_id.h"
 #include "hostlib/memory_stream.h"
 #include "hostlib/parameter_changes.h"
 #include "hostlib/process_data.h"
@@ -149,7 +148,7 @@ TEST_F(Programs, ChoosingTheCurrentProgramCallsNothing) {
   processing(true);
 }
 
-long threadID() { return static_cast<long>(::syscall(SYS_gettid)); }
+long threadID() { return static_cast<long>(corvex::platform::CurrentThreadId()); }
 
 // The program list's number in an ApplyFactoryProgram line, and its thread.
 struct Applied {
@@ -181,7 +180,12 @@ TEST_F(Programs, ChoicesFromTheUIThreadReachTheAudioThreadOnce) {
   });
   const long uiThread = threadID();
   auto waitUntilShown = [&](double value) {
-    for (int i = 0; i < 20000 && shown(kProgram) != value; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    // By the clock, not a count of sleeps: a short sleep lasts a scheduler
+    // tick on some systems (Windows), far more than asked for.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shown(kProgram) != value && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     ASSERT_EQ(shown(kProgram), value);
   };
   constexpr int kChoices = 20;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/crmath/crmath.h"
 #include "base/utf16.h"
 #include "instance_fixture.h"
 
@@ -105,8 +106,8 @@ struct ExpectedParameter {
 };
 
 TEST(CoilwarmPrograms, ParameterInfoPerEdition) {
-  const double dcDefault = std::log1p(100.0 * (11.0 / 99.0)) / std::log1p(100.0);
-  const double dampingAt12 = std::log1p(2.0 * (2.0 / 6.0)) / std::log1p(2.0);
+  const double dcDefault = corvex::crmath::log1p(100.0 * (11.0 / 99.0)) / corvex::crmath::log1p(100.0);
+  const double dampingAt12 = corvex::crmath::log1p(2.0 * (2.0 / 6.0)) / corvex::crmath::log1p(2.0);
   const ExpectedParameter dc{0, "DC Filter Freq.", "DC Frq.", "Hz", dcDefault, 1};
   const ExpectedParameter unassigned{1, "Damping Freq,", "Damping", "kHz", 0.0, 1};
   const ExpectedParameter assigned{1, "Damping Freq,", "Damping", "kHz", dampingAt12, 1};

@@ -181,6 +181,24 @@ TEST_F(StateTest, FailingAndMissingStreams) {
   BundleFixture::release(f);
 }
 
+TEST_F(StateTest, AProcessorWithoutParametersSavesAndRestores) {
+  BundleFixture testplug{TESTPLUG_BUNDLE};
+  Faces f = testplug.create(testplug.classNamed("Testplug Plain"));
+  const Bytes blob = getState(f);
+  // header, version 2, no parameter, no custom section
+  const Bytes empty = {'C', 'O', 'R', 'V', 'E', 'X', 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(blob, empty);
+  EXPECT_EQ(setState(f, blob), kResultOk);
+  MemoryStream s(blob);
+  EXPECT_EQ(f.controller->vtbl->setComponentState(f.controller, s.face()), kResultOk);
+  Bytes withRecord = blob;  // a parameter it does not have is dropped
+  withRecord[10] = 1;
+  withRecord.insert(withRecord.begin() + 14, 12, 0);
+  EXPECT_EQ(setState(f, withRecord), kResultOk);
+  EXPECT_EQ(setState(f, Bytes(blob.begin(), blob.end() - 1)), kResultFalse) << "a bad blob is still refused";
+  BundleFixture::release(f);
+}
+
 TEST_F(StateTest, AnUnchangedLatencyIsNotAnnounced) {
   Faces f = open("Coilwarm (Retained x64)");
   ComponentHandler handler;

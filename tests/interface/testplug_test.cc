@@ -1,6 +1,5 @@
 // The test bundle: registration outcomes, factory information defaults,
 // name truncation and faults below the factory.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -87,18 +86,16 @@ TEST(TestplugScenario_fail_register, TheHostSurvivesAndTheModuleRefuses) {
   std::string module;
   ASSERT_FALSE(corvex::hostlib::FindModule(TESTPLUG_BUNDLE, &module));
   StderrCapture capture;
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(handle, nullptr) << dlerror();
-  auto entry = reinterpret_cast<ModuleEntryFn>(dlsym(handle, "ModuleEntry"));
-  auto get = reinterpret_cast<GetPluginFactoryFn>(dlsym(handle, "GetPluginFactory"));
-  auto exit = reinterpret_cast<ModuleExitFn>(dlsym(handle, "ModuleExit"));
-  EXPECT_FALSE(entry(handle));
-  EXPECT_EQ(get(), nullptr);
-  EXPECT_FALSE(entry(handle));
-  EXPECT_TRUE(exit());
+  std::string why;
+  std::unique_ptr<corvex::hostlib::RawModule> raw = corvex::hostlib::RawModule::Load(module, &why);
+  ASSERT_NE(raw, nullptr) << why;
+  EXPECT_FALSE(raw->Enter());
+  EXPECT_EQ(raw->GetFactory(), nullptr);
+  EXPECT_FALSE(raw->Enter());
+  EXPECT_EQ(raw->Exit(), !vst3::kComPlatform) << "ExitDll refuses an exit with no entry open";
   std::string out = capture.take();
   EXPECT_EQ(out, "corvex: Testplug: register class 1: duplicate class ID for \"org.corvex.testplug.twice\"\n");
-  dlclose(handle);
+  raw.reset();
 
   std::unique_ptr<Bundle> bundle;
   corvex::Error err = Bundle::Open(TESTPLUG_BUNDLE, &bundle);

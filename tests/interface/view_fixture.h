@@ -47,6 +47,32 @@ struct EditorSession {
   vst3::IPlugView* view = nullptr;
 };
 
+// The orders in which a host may remove an attached view and release it and
+// its component; each must leave no window, timer or reference behind.
+enum class ViewStep { kRemove, kReleaseView, kReleaseComponent };
+struct RemovalOrder {
+  const char* name;
+  std::vector<ViewStep> steps;
+};
+inline const std::vector<RemovalOrder> kRemovalOrders = {
+    {"remove, release the view, release the component",
+     {ViewStep::kRemove, ViewStep::kReleaseView, ViewStep::kReleaseComponent}},
+    {"release the component, remove, release the view",
+     {ViewStep::kReleaseComponent, ViewStep::kRemove, ViewStep::kReleaseView}},
+    {"release the view while attached", {ViewStep::kReleaseView, ViewStep::kReleaseComponent}},
+    {"release the component, then the view while attached", {ViewStep::kReleaseComponent, ViewStep::kReleaseView}},
+};
+inline void applyStep(EditorSession& s, ViewStep step) {
+  switch (step) {
+    case ViewStep::kRemove: EXPECT_EQ(s.view->vtbl->removed(s.view), vst3::kResultOk); break;
+    case ViewStep::kReleaseView:
+      s.view->vtbl->release(s.view);
+      s.view = nullptr;
+      break;
+    case ViewStep::kReleaseComponent: BundleFixture::release(s.f); break;
+  }
+}
+
 }  // namespace corvex::testing
 
 namespace vst3 {

@@ -21,6 +21,17 @@ using corvex::hostlib::RunLoop;
 using corvex::testing::EditorSession;
 using Edit = ComponentHandler::Edit;
 
+// A real platform type the test editor does not take here (it takes the
+// build's own native one), and whether a main-loop timer exists without the
+// host's run loop: on Windows the module's Win32 timer; on Linux none.
+#if defined(_WIN32)
+constexpr const char* kForeignPlatform = "X11EmbedWindowID";
+constexpr bool kMainLoopTimer = true;
+#else
+constexpr const char* kForeignPlatform = "HWND";
+constexpr bool kMainLoopTimer = false;
+#endif
+
 TEST(PlugView, OnlyTheNameEditorOfAnEditorProcessorGivesAView) {
   struct Case {
     const char* className;
@@ -85,7 +96,7 @@ TEST(PlugView, AttachAndRemoveFollowTheAttachment) {
     } else if (w == "attach null type") {
       r = s.view->vtbl->attached(s.view, &parent, nullptr);
     } else if (w == "attach unsupported type") {
-      r = s.view->vtbl->attached(s.view, &parent, "HWND");
+      r = s.view->vtbl->attached(s.view, &parent, kForeignPlatform);
     } else {
       r = s.attach();
     }
@@ -104,7 +115,7 @@ TEST(PlugView, SupportedPlatformsAreTheEditorsChoice) {
     const char* type;
     tresult result;
   } cases[] = {
-      {full.view, "TestplugHeadless", kResultOk}, {full.view, "HWND", kResultFalse},
+      {full.view, "TestplugHeadless", kResultOk}, {full.view, kForeignPlatform, kResultFalse},
       {full.view, nullptr, kResultFalse},         {fixed.view, "TestplugHeadless", kResultOk},
       {fixed.view, "TestplugHeadlessFailing", kResultFalse},
   };
@@ -316,6 +327,10 @@ TEST(PlugView, WithoutAHostRunLoopTheMainRunLoopIsTriedAndFailsClearlyOnLinux) {
   EXPECT_EQ(s.attach(), kResultOk) << "the headless editor goes on without its timer";
   std::vector<std::string> outcome = s.trace.grep("editor StartTimer");
   ASSERT_EQ(outcome.size(), 1u);
+  if (kMainLoopTimer) {
+    EXPECT_EQ(outcome[0], "editor StartTimer -> ok") << "the module's own timer";
+    return;
+  }
   EXPECT_EQ(outcome[0].rfind("editor StartTimer -> not implemented: uitimer: cannot load "
                              "/System/Library/Frameworks/CoreFoundation.framework/CoreFoundation: ",
                              0),
@@ -630,7 +645,11 @@ TEST(PlugViewReentry, ARunLoopThatRefusesTheTimer) {
   EXPECT_EQ(h.attach(), kResultOk) << "the headless editor goes on without its timer";
   std::vector<std::string> outcome = h.trace.grep("editor StartTimer");
   ASSERT_EQ(outcome.size(), 1u);
-  EXPECT_EQ(outcome[0].rfind("editor StartTimer -> not implemented: uitimer: ", 0), 0u) << outcome[0];
+  if (kMainLoopTimer) {
+    EXPECT_EQ(outcome[0], "editor StartTimer -> ok") << "the module's own timer took over";
+  } else {
+    EXPECT_EQ(outcome[0].rfind("editor StartTimer -> not implemented: uitimer: ", 0), 0u) << outcome[0];
+  }
   EXPECT_EQ(h.loop.registered(), 0u);
   EXPECT_EQ(h.loop.references(), 0) << "the refused timer let go of the run loop";
 }

@@ -156,17 +156,7 @@ TEST_F(RealWindow, TheEditorDrawsResizesAndTurnsADragIntoEdits) {
 }
 
 TEST_F(RealWindow, RemovalAndReleaseInEveryOrderLeaveNothingBehind) {
-  enum Step { kRemove, kReleaseView, kReleaseComponent };
-  struct Case {
-    const char* name;
-    std::vector<Step> steps;
-  } cases[] = {
-      {"remove, release the view, release the component", {kRemove, kReleaseView, kReleaseComponent}},
-      {"release the component, remove, release the view", {kReleaseComponent, kRemove, kReleaseView}},
-      {"release the view while attached", {kReleaseView, kReleaseComponent}},
-      {"release the component, then the view while attached", {kReleaseComponent, kReleaseView}},
-  };
-  for (const Case& c : cases) {
+  for (const corvex::testing::RemovalOrder& c : corvex::testing::kRemovalOrders) {
     SCOPED_TRACE(c.name);
     ComponentHandler handler;
     RunLoop loop;
@@ -178,16 +168,7 @@ TEST_F(RealWindow, RemovalAndReleaseInEveryOrderLeaveNothingBehind) {
       ASSERT_EQ(s.view->vtbl->attached(s.view, display.parent(), "X11EmbedWindowID"), kResultOk);
       loop.advance(30);
       EXPECT_EQ(display.children().size(), 1u);
-      for (Step step : c.steps) {
-        switch (step) {
-          case kRemove: EXPECT_EQ(s.view->vtbl->removed(s.view), kResultOk); break;
-          case kReleaseView:
-            s.view->vtbl->release(s.view);
-            s.view = nullptr;
-            break;
-          case kReleaseComponent: BundleFixture::release(s.f); break;
-        }
-      }
+      for (corvex::testing::ViewStep step : c.steps) corvex::testing::applyStep(s, step);
       EXPECT_EQ(s.trace.grep("editor Remove").size(), 1u);
     }
     EXPECT_TRUE(display.children().empty()) << "no leaked window";

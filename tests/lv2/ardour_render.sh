@@ -2,7 +2,8 @@
 # Ardour renders through every Coilwarm edition as LV2, and its export equals
 # corvex render through the VST 3 bundle, sample for sample. Headless
 # (ardour7-lua and ardour7-export, the dummy audio backend at 48 kHz):
-#   1. one stereo track records 0.7 s of the backend's sine sweep; the take
+#   1. one stereo track records 0.7 s of the backend's sine sweep (every wait
+#      on Ardour's own transport state, ardour_roll.lua); the take
 #      is moved to 1 s (Ardour fades its playback in at every start, so the
 #      take begins after silence), its fades are off, the panner bypassed;
 #   2. per edition, a snapshot with the edition alone on the track (the
@@ -41,6 +42,7 @@ AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:set_device_name("Sine Sweep")
 AudioEngine:set_sample_rate(48000)
 AudioEngine:start(false)
+$(cat "$here/ardour_roll.lua")
 create_session("$work/sess", "sess", 48000)
 local track = Session:new_audio_track(2, 2, nil, 1, "take", ARDOUR.PresentationInfo.max_order,
                                       ARDOUR.TrackMode.Normal, true):front()
@@ -53,10 +55,9 @@ track:input():audio(0):connect(ports[1])
 track:input():audio(1):connect(ports[2])
 track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 Session:maybe_enable_record(false)
-Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep(700000)
-Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep(300000)
+roll(33600)
+-- The take is a region once the butler has written and closed it.
+wait_for("the take", function() return track:playlist():region_list():size() > 0 end)
 track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
 for r in track:playlist():region_list():iter() do
   r:to_audioregion():set_fade_in_active(false)
@@ -119,5 +120,7 @@ elif python3 "$here/wav_tool.py" same "$work/isolating.ardour.wav" "$work/oct-20
 else
   passed=$((passed + 1))
 fi
+# What Ardour said, for a failure that shows only under load.
+[ "$failed" -eq 0 ] || echo "$recorded"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -90,6 +90,7 @@ TEST_F(CoilwarmLv2, EveryEditionIsListedAndInstantiates) {
 TEST_F(CoilwarmLv2, PortsBecomeChangesOnlyWhenTheyMove) {
   const LV2_Descriptor* d = edition("retained-x64");
   Plug fresh(d, features, 48000, 64, true);
+  fresh.damping = 0.0f;  // the port's default: unassigned
   fresh.d->run(fresh.h, 64);
   const Lv2State untouched = fresh.save();
   ASSERT_EQ(untouched.properties.size(), 1u);
@@ -147,7 +148,7 @@ TEST_F(CoilwarmLv2, ARefusedStateLeavesTheInstanceUnchanged) {
     const char* name;
     Lv2State state;
   } cases[] = {{"truncated", before}, {"wrong magic", before}, {"bad custom section", before},
-               {"wrong type", before}, {"missing", Lv2State{}}};
+               {"wrong type", before}};
   cases[0].state.properties[0].value.resize(10);
   cases[1].state.properties[0].value[0] = 'X';
   cases[2].state.properties[0].value.back() = 7;
@@ -156,6 +157,37 @@ TEST_F(CoilwarmLv2, ARefusedStateLeavesTheInstanceUnchanged) {
     SCOPED_TRACE(c.name);
     EXPECT_NE(p.state()->restore(p.h, Lv2State::retrieve, &c.state, 0, nullptr), LV2_STATE_SUCCESS);
     EXPECT_EQ(p.save().properties[0].value, before.properties[0].value);
+  }
+}
+
+// A restore with no blob (a host's reset, a preset of ports alone) gives a
+// fresh instance's state and sound: the damping edit of the retained
+// editions is undone too.
+TEST_F(CoilwarmLv2, ARestoreWithNoBlobResetsToTheDefaults) {
+  for (const char* slug : {"retained-x86", "isolating"}) {
+    SCOPED_TRACE(slug);
+    const LV2_Descriptor* d = edition(slug);
+    Plug fresh(d, features, 48000, 4096, false);
+    fresh.d->run(fresh.h, 4096);
+    Plug p(d, features, 48000, 4096, true);
+    p.dc = 50.0f;
+    p.damping = 14.0f;
+    p.d->run(p.h, 4096);
+    ASSERT_NE(p.save().properties[0].value, fresh.save().properties[0].value);
+    Lv2State empty;
+    ASSERT_EQ(p.state()->restore(p.h, Lv2State::retrieve, &empty, 0, nullptr), LV2_STATE_SUCCESS);
+    EXPECT_EQ(p.save().properties[0].value, fresh.save().properties[0].value);
+    // The host then writes the ports at their defaults (as a reset does): still the fresh sound.
+    p.dc = 12.0f;
+    p.damping = std::string(slug) == "isolating" ? 12.0f : 0.0f;
+    for (Plug* x : {&p, &fresh}) {
+      x->d->deactivate(x->h);
+      x->d->activate(x->h);
+    }
+    p.d->run(p.h, 4096);
+    fresh.d->run(fresh.h, 4096);
+    EXPECT_EQ(p.outL, fresh.outL);
+    EXPECT_EQ(p.save().properties[0].value, fresh.save().properties[0].value);
   }
 }
 

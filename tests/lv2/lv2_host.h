@@ -60,6 +60,7 @@ class Lv2Features {
     list_.push_back(nullptr);
   }
   const LV2_Feature* const* features() const { return list_.data(); }
+  LV2_URID_Map* mapFeature() { return &map_; }
   LV2_URID urid(const char* uri) {
     std::lock_guard lock(mu_);
     auto [it, added] = ids_.emplace(uri, static_cast<LV2_URID>(ids_.size() + 1));

@@ -1,4 +1,4 @@
-// The LV2 test bundle's own processor (testplug_events.cc).
+// The LV2 test bundle's own processors (testplug_events.cc, testplug_presets.cc).
 #pragma once
 
 #include <memory>
@@ -8,5 +8,6 @@
 namespace testplug {
 
 std::unique_ptr<corvex::plugin::Processor> newEventsProcessor();
+std::unique_ptr<corvex::plugin::Processor> newPresetsProcessor();
 
 }  // namespace testplug

@@ -1,6 +1,7 @@
 // Testplug.lv2: test processors as LV2 plug-ins. "idle" for the framework's
-// own cost, "programs" for factory programs as presets, "events" for every
-// port kind. The product is fixed (no environment), since the bundle's
+// own cost, "programs" for factory programs as presets (with its trace),
+// "events" for every port kind, "levels" for presets that carry a sound
+// beyond their ports. The product is fixed (no environment), since the bundle's
 // Turtle describes it at build time.
 #include <memory>
 #include <string>
@@ -34,10 +35,13 @@ void corvexProductStartup() {
   p.FactoryInfo = {"Corvex Tests", "", ""};
   p.Plugins = {std::make_shared<TestClass>("idle", "Testplug Idle", testplug::newIdleProcessor),
                std::make_shared<TestClass>("programs", "Testplug Programs", testplug::newProgramProcessor),
-               std::make_shared<TestClass>("events", "Testplug Events", testplug::newEventsProcessor)};
+               std::make_shared<TestClass>("events", "Testplug Events", testplug::newEventsProcessor),
+               std::make_shared<TestClass>("levels", "Testplug Levels", testplug::newPresetsProcessor)};
   p.MustRegister();
 }
 
 corvex::lv2::BundleDescription corvexLv2Bundle() {
-  return {"https://corvex.quillmere.example/lv2/testplug/", {"idle", "programs", "events"}};
+  // "programs" formats a trace line in every ProcessAudio: it allocates.
+  return {"https://corvex.quillmere.example/lv2/testplug/", {"idle", "programs", "events", "levels"},
+          {true, false, true, true}};
 }

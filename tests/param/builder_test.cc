@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/crmath/crmath.h"
 #include "framework/param/builder.h"
 #include "framework/param/errors.h"
 
@@ -58,9 +59,9 @@ TEST(Builder, EffectParametersHaveExactDefaults) {
     double normalizedDefault;
   };
   const Case cases[] = {
-      {"DC", 1, 100, 12, 100, std::log1p(100 * (11.0 / 99.0)) / std::log1p(100.0)},
+      {"DC", 1, 100, 12, 100, corvex::crmath::log1p(100 * (11.0 / 99.0)) / corvex::crmath::log1p(100.0)},
       {"damping unassigned", 10, 16, 10, 2, 0.0},
-      {"damping", 10, 16, 12, 2, std::log1p(2.0 / 3.0) / std::log1p(2.0)},
+      {"damping", 10, 16, 12, 2, corvex::crmath::log1p(2.0 / 3.0) / corvex::crmath::log1p(2.0)},
   };
   for (const Case& c : cases) {
     double shown = kNaN;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/crmath/crmath.h"
 #include "framework/param/builder.h"
 
 namespace corvex::param {
@@ -120,15 +121,15 @@ TEST(Curve, LogarithmicIsMonotoneInsideRangeAndInverts) {
 TEST(Curve, LogarithmicMatchesClosedForm) {
   auto dc = logParam(1, 100, 100);
   // normalized = log1p(f t) / log1p(f), t = 11/99 for plain 12.
-  EXPECT_DOUBLE_EQ(dc->Normalize(12), std::log1p(100 * (11.0 / 99.0)) / std::log1p(100.0));
+  EXPECT_DOUBLE_EQ(dc->Normalize(12), corvex::crmath::log1p(100 * (11.0 / 99.0)) / corvex::crmath::log1p(100.0));
   EXPECT_NEAR(dc->Normalize(12), 0.54, 0.005);
   double half = dc->Denormalize(0.5);
   EXPECT_LT(half, 10.0);
   EXPECT_GT(half, 9.9);
-  EXPECT_DOUBLE_EQ(half, (std::expm1(0.5 * std::log1p(100.0)) / 100) * 99 + 1);
+  EXPECT_DOUBLE_EQ(half, (corvex::crmath::expm1(0.5 * corvex::crmath::log1p(100.0)) / 100) * 99 + 1);
 
   auto damping = logParam(10, 16, 2);
-  EXPECT_DOUBLE_EQ(damping->Normalize(12), std::log1p(2.0 / 3.0) / std::log1p(2.0));
+  EXPECT_DOUBLE_EQ(damping->Normalize(12), corvex::crmath::log1p(2.0 / 3.0) / corvex::crmath::log1p(2.0));
 }
 
 TEST(Curve, TinyFactorBehavesLinearly) {

@@ -25,7 +25,7 @@ TEST(ParameterChanges, CapacityFollowsTheMaximumBlock) {
       {127, 128},
       {128, 128},
       {512, 512},
-      {8192, 8192},  // a component never set up
+      {8192, 8192},
       {16384, 16384},
       {16385, 16384},
       {32768, 16384},

@@ -12,13 +12,11 @@
 //   any channel -> 0; anything else: not found
 //   CORVEX_TESTPLUG_TRACE: one line per question,
 //   "call MIDIControllerAssignment <bus> <channel> <controller>"
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "base/format.h"
+#include "platform/files.h"
 #include "framework/bus/configuration.h"
 #include "framework/param/builder.h"
 #include "framework/param/registry.h"
@@ -45,18 +43,17 @@ class MidiMappingProcessor final : public corvex::plugin::Processor, public corv
  public:
   MidiMappingProcessor() : buses_(mapperLayout()), noRegistry_(layoutIs("no-registry")) {
     const char* trace = std::getenv("CORVEX_TESTPLUG_TRACE");
-    if (trace != nullptr && *trace != 0) traceFd_ = ::open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (trace != nullptr && *trace != 0) traceFd_ = corvex::platform::OpenForAppend(trace);
     registry_.Add(corvex::param::New(0, "Gain").Build(), corvex::param::New(3, "Tone").Build());
   }
   ~MidiMappingProcessor() override {
-    if (traceFd_ >= 0) ::close(traceFd_);
+    corvex::platform::CloseFile(traceFd_);
   }
 
   corvex::plugin::MIDIAssignment MIDIControllerAssignment(int32_t bus, int16_t channel, int16_t controller) override {
     if (traceFd_ >= 0) {
       const std::string line = corvex::Sprintf("call MIDIControllerAssignment %d %d %d\n", bus, channel, controller);
-      ssize_t n = ::write(traceFd_, line.data(), line.size());
-      (void)n;
+      (void)corvex::platform::WriteAll(traceFd_, line);
     }
     if (controller == 129) return {0, true};
     if (channel != 0) return {};

@@ -9,15 +9,13 @@
 // thread the kernel's id of the calling thread. ProcessAudio adds 1 to every
 // output sample. Its custom state is one byte, 0x2A; CORVEX_TESTPLUG_FAULT
 // set to SaveCustomState or LoadCustomState raises a fault there.
-#include <fcntl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <string>
 
 #include "base/format.h"
+#include "platform/files.h"
+#include "platform/thread_id.h"
 #include "framework/bus/configuration.h"
 #include "framework/param/builder.h"
 #include "framework/param/registry.h"
@@ -32,7 +30,7 @@ namespace {
 
 using corvex::Error;
 
-long threadID() { return static_cast<long>(::syscall(SYS_gettid)); }
+long threadID() { return static_cast<long>(corvex::platform::CurrentThreadId()); }
 
 class ProgramProcessor final : public corvex::plugin::Processor,
                                public corvex::plugin::FactoryProgramProvider,
@@ -42,12 +40,12 @@ class ProgramProcessor final : public corvex::plugin::Processor,
   ProgramProcessor() : buses_(corvex::bus::Stereo()) {
     if (const char* fault = std::getenv("CORVEX_TESTPLUG_FAULT")) fault_ = fault;
     const char* trace = std::getenv("CORVEX_TESTPLUG_TRACE");
-    if (trace != nullptr && *trace != 0) traceFd_ = ::open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (trace != nullptr && *trace != 0) traceFd_ = corvex::platform::OpenForAppend(trace);
     gain_ = corvex::param::New(0, "Gain").Range(0, 1).Default(0.5).Build();
     registry_.Add(gain_);
   }
   ~ProgramProcessor() override {
-    if (traceFd_ >= 0) ::close(traceFd_);
+    corvex::platform::CloseFile(traceFd_);
   }
 
   corvex::plugin::FactoryProgramList FactoryPrograms() override {
@@ -98,8 +96,7 @@ class ProgramProcessor final : public corvex::plugin::Processor,
   void record(const std::string& line) {
     if (traceFd_ < 0) return;
     const std::string text = line + "\n";
-    ssize_t n = ::write(traceFd_, text.data(), text.size());
-    (void)n;
+    (void)corvex::platform::WriteAll(traceFd_, text);
   }
 
   std::unique_ptr<corvex::bus::Configuration> buses_;

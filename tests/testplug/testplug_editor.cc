@@ -1,8 +1,5 @@
 #include "testplug_editor.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -10,14 +7,13 @@
 #include <vector>
 
 #include "base/format.h"
+#include "platform/files.h"
 #include "framework/param/builder.h"
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
 #include "framework/plugin/editor.h"
 #include "vst3/bridge/fault.h"
-#if CORVEX_TESTPLUG_X11
-#include "x11_window.h"
-#endif
+#include "native_window.h"
 
 namespace testplug {
 
@@ -30,23 +26,21 @@ namespace {
 constexpr const char* kHeadless = "TestplugHeadless";
 constexpr const char* kHeadlessFailing = "TestplugHeadlessFailing";
 constexpr const char* kHeadlessFaulting = "TestplugHeadlessFaulting";
-constexpr const char* kX11 = "X11EmbedWindowID";
 constexpr uint32_t kColour = 0x3366CC;
 
 class traceFile {
  public:
   traceFile() {
     const char* path = std::getenv("CORVEX_TESTPLUG_TRACE");
-    if (path && *path) fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (path && *path) fd_ = corvex::platform::OpenForAppend(path);
   }
   ~traceFile() {
-    if (fd_ >= 0) ::close(fd_);
+    corvex::platform::CloseFile(fd_);
   }
   void line(const std::string& text) const {
     if (fd_ < 0) return;
     std::string l = text + "\n";
-    ssize_t n = ::write(fd_, l.data(), l.size());
-    (void)n;
+    (void)corvex::platform::WriteAll(fd_, l);
   }
 
  private:
@@ -90,19 +84,18 @@ class fullEditor final : public fixedEditor,
   }
 
   bool SupportsPlatform(const plugin::EditorPlatform& platform) override {
-#if CORVEX_TESTPLUG_X11
-    if (platform == kX11) return true;
+#if CORVEX_TESTPLUG_NATIVE
+    if (platform == kNativePlatform) return true;
 #endif
     return platform == kHeadless || platform == kHeadlessFailing || platform == kHeadlessFaulting;
   }
 
   Error Attach(const plugin::EditorPlatform& platform, void* parent) override {
     trace_.line("editor Attach " + platform);
-#if CORVEX_TESTPLUG_X11
-    if (platform == kX11) {
+#if CORVEX_TESTPLUG_NATIVE
+    if (platform == kNativePlatform) {
       std::string why;
-      window_ = X11Window::Open(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent)), size_.Width,
-                                size_.Height, kColour, &why);
+      window_ = OpenNative(parent, size_.Width, size_.Height, kColour, &why);
       if (!window_) return Error::New("testplug editor: " + why);
     }
 #else
@@ -112,7 +105,7 @@ class fullEditor final : public fixedEditor,
     trace_.line("editor StartTimer -> " + outcome(started.err));
     // The window needs its timer to read events; headless it is only counted.
     if (started.err && platform != kHeadless) {
-#if CORVEX_TESTPLUG_X11
+#if CORVEX_TESTPLUG_NATIVE
       window_.reset();  // an attach that fails leaves no window behind
 #endif
       return started.err;
@@ -125,7 +118,7 @@ class fullEditor final : public fixedEditor,
 
   void Remove() override {
     trace_.line("editor Remove");
-#if CORVEX_TESTPLUG_X11
+#if CORVEX_TESTPLUG_NATIVE
     window_.reset();
 #endif
   }
@@ -133,7 +126,7 @@ class fullEditor final : public fixedEditor,
   Error Resize(plugin::EditorSize size) override {
     if (size.Width > 800 || size.Height > 600) return Error::New("testplug editor: too large");
     fixedEditor::Resize(size);
-#if CORVEX_TESTPLUG_X11
+#if CORVEX_TESTPLUG_NATIVE
     if (window_) window_->resize(size.Width, size.Height);
 #endif
     return Error();
@@ -203,13 +196,13 @@ class fullEditor final : public fixedEditor,
       if (!err) err = context_.Parameters.EndEdit(static_cast<uint32_t>(id));
       trace_.line("editor TickEdit -> " + outcome(err));
     }
-#if CORVEX_TESTPLUG_X11
+#if CORVEX_TESTPLUG_NATIVE
     if (!window_) return;
     for (const PointerEvent& e : window_->poll()) drag(e);
 #endif
   }
 
-#if CORVEX_TESTPLUG_X11
+#if CORVEX_TESTPLUG_NATIVE
   // A drag across the window sets parameter 0 to x over the width.
   void drag(const PointerEvent& e) {
     double value = static_cast<double>(e.x) / window_->width();
@@ -230,7 +223,7 @@ class fullEditor final : public fixedEditor,
         break;
     }
   }
-  std::unique_ptr<X11Window> window_;
+  std::unique_ptr<NativeWindow> window_;
   bool dragging_ = false;
 #endif
   std::vector<plugin::EditorContext::CancelTimer> timers_;

@@ -1,7 +1,8 @@
 // Processors of the test bundle's "editor" product (CORVEX_TESTPLUG=editor),
 // each with one parameter, 0 "Gain", and an editor:
 //   full    200 x 120, resizable (100..800 x 60..600), scalable (up to 4),
-//           with input; on "X11EmbedWindowID" a real X11 child window
+//           with input; on "X11EmbedWindowID" (Linux) or "HWND" (Windows) a
+//           real child window
 //           painted 0x3366CC whose pointer drags edit parameter 0 (x over
 //           the width), read in its 10 ms timer; on "TestplugHeadless" no
 //           window but the same timer; "TestplugHeadlessFailing" starts

@@ -1,13 +1,11 @@
 #include "testplug_processors.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/format.h"
+#include "platform/files.h"
 #include "framework/bus/configuration.h"
 #include "framework/param/builder.h"
 #include "framework/param/registry.h"
@@ -82,7 +80,7 @@ class ScriptedProcessor : public Processor,
         echo_(!env("CORVEX_TESTPLUG_ECHO").empty()),
         buses_(layout(env("CORVEX_TESTPLUG_LAYOUT"))) {
     std::string trace = env("CORVEX_TESTPLUG_TRACE");
-    if (!trace.empty()) traceFd_ = ::open(trace.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (!trace.empty()) traceFd_ = corvex::platform::OpenForAppend(trace.c_str());
     auto gain = corvex::param::New(0, "Gain").ShortName("Gain").Range(0, 1).Default(0.5).Build();
     registry_.Add(gain);
     for (const char* ids = std::getenv("CORVEX_TESTPLUG_PARAMS"); ids != nullptr && *ids != '\0';) {
@@ -96,7 +94,7 @@ class ScriptedProcessor : public Processor,
   }
   ~ScriptedProcessor() override {
     record("call ~Processor");
-    if (traceFd_ >= 0) ::close(traceFd_);
+    corvex::platform::CloseFile(traceFd_);
   }
 
   corvex::bus::Configuration* GetBuses() override {
@@ -164,8 +162,7 @@ class ScriptedProcessor : public Processor,
   void record(const std::string& line) {
     if (traceFd_ < 0) return;
     std::string text = line + "\n";
-    ssize_t n = ::write(traceFd_, text.data(), text.size());
-    (void)n;
+    (void)corvex::platform::WriteAll(traceFd_, text);
   }
   void step(const char* op) {
     if (fault_ == op) corvex::bridge::raiseFault(std::string("testplug: fault in ") + op);

@@ -9,15 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "pointer_event.h"
+
 struct xcb_connection_t;
 
 namespace testplug {
-
-struct PointerEvent {
-  enum Kind { kPress, kMotion, kRelease } kind;
-  int32_t x = 0;
-  int32_t y = 0;
-};
 
 class X11Window {
  public:

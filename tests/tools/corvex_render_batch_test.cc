@@ -59,7 +59,7 @@ TEST(RenderPipeline, EveryFrameCrossesTheRingsInOrder) {
     const int fd = ::open((dir.path() + "/out.wav").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     cli::AudioWriter writer;
-    ASSERT_FALSE(cli::AudioWriter::Open(fd, cli::FileFormat::kWav, SF_FORMAT_FLOAT, channels, 48000, &writer));
+    ASSERT_FALSE(cli::AudioWriter::Open(fd, cli::FileFormat::kWav, SF_FORMAT_FLOAT, channels, 48000, 0, &writer));
     cli::NonFiniteSamples inScan;
     {
       cli::InputStream input(reader, channels);
@@ -140,6 +140,12 @@ TEST(RenderBatch, EachFileAsASingleRenderWritesIt) {
                                       dir.path() + "/out", "--format", "flac", "--quiet"});
   ASSERT_EQ(flac.status, 0) << flac.err;
   EXPECT_EQ(ReadAudio(dir.path() + "/out/take0.flac").frames(), 3000);
+  // A name that is all extension keeps none of it.
+  WriteAudio(dir.path() + "/in/.flac", Audio{SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, std::vector<float>(200, 0.25f)});
+  const ToolOutcome bare = RunCorvex({"render", kCoilwarm, dir.path() + "/in/.flac", "--out-dir", dir.path() + "/out",
+                                      "--format", "wav", "--quiet"});
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(ReadAudio(dir.path() + "/out/.wav").frames(), 100);
 }
 
 TEST(RenderBatch, AFailedFileIsReportedAndTheOthersWritten) {
@@ -153,6 +159,42 @@ TEST(RenderBatch, AFailedFileIsReportedAndTheOthersWritten) {
   EXPECT_NE(r.err.find("corvex render: " + bad + ": "), std::string::npos) << r.err;
   EXPECT_EQ(ReadAudio(dir.path() + "/out/good.wav").frames(), 2000) << r.err;
   EXPECT_EQ(ListDir(dir.path() + "/out"), std::vector<std::string>{"good.wav"});
+}
+
+// What a file's render says about its samples names that file.
+TEST(RenderBatch, SampleMessagesNameTheirFile) {
+  ScratchDir dir;
+  dir.MakeDir("out");
+  Audio a = ramp(2, 1000);
+  a.samples[20] = std::nanf("");
+  const std::string odd = dir.path() + "/odd.wav", plain = dir.path() + "/plain.wav";
+  WriteAudio(odd, a);
+  WriteAudio(plain, ramp(2, 1000));  // its second channel is past full scale
+  const ToolOutcome r = RunCorvex({"render", TESTPLUG_BUNDLE, plain, odd, "--out-dir", dir.path() + "/out",
+                                   "--subtype", "pcm16", "--quiet"},
+                                  {"CORVEX_TESTPLUG=render"});
+  EXPECT_NE(r.err.find("corvex render: \"" + odd + "\": input holds 1 non-finite sample, the first at"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("corvex render: \"" + plain + "\": 1000 samples clipped, peak"), std::string::npos) << r.err;
+}
+
+// A batch loads the module once, as a host does: its entry point runs once
+// however many files there are (a module may count its entries without a
+// lock, and the jobs run at once).
+TEST(RenderBatch, TheModuleIsEnteredOnce) {
+  ScratchDir dir;
+  dir.MakeDir("out");
+  std::vector<std::string> args = {"render", FAKE_BUNDLES_DIR "/FakeWorking.vst3"};
+  for (int i = 0; i < 6; ++i) {
+    args.push_back(dir.path() + "/in" + std::to_string(i) + ".wav");
+    WriteAudio(args.back(), ramp(2, 100));
+  }
+  args.insert(args.end(), {"--out-dir", dir.path() + "/out", "--quiet"});
+  const std::string log = dir.path() + "/entries";
+  const ToolOutcome r = RunCorvex(args, {"FAKE_ENTRY_LOG=" + log});
+  EXPECT_EQ(r.status, 1) << "the fake module has no audio class";
+  EXPECT_EQ(ReadBytes(log), "ModuleEntry\n");
 }
 
 TEST(RenderBatch, BadPlansAreRefusedBeforeAnyRender) {

@@ -1,6 +1,7 @@
 // corvex render end to end: the built tool on small generated files, checked
 // against the processor's own output through hostlib.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -230,6 +231,9 @@ TEST(CorvexRender, LatencyIsCompensatedAndTheTailAppended) {
       {7, 50, {}, 50},
       {0, -1, {}, 10000},  // an infinite tail is cut at 10 s
       {3, 50, {"--tail", "0.02"}, 20},
+      // Longer than a block, and not a whole number of them.
+      {100, 0, {"--block", "16"}, 0},
+      {100, 50, {"--block", "16", "--tail", "0.01"}, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args) + " delay " + std::to_string(c.delay));
@@ -342,7 +346,8 @@ TEST(CorvexRender, BadInputIsRefusedWithoutOutput) {
   const Case cases[] = {
       {{"{T}", "{D}/missing.wav", "{D}/out.wav"}, 1, "cannot read \"{D}/missing.wav\": no such file or directory"},
       {{"{T}", "{D}/text.wav", "{D}/out.wav"}, 1, "cannot read \"{D}/text.wav\""},
-      {{"{T}", "{D}/in.au", "{D}/out.wav"}, 1, "\"{D}/in.au\": unsupported format (WAV, AIFF and FLAC are)"},
+      {{"{T}", "{D}/in.au", "{D}/out.wav"}, 1,
+       "\"{D}/in.au\": ulaw samples in a AU (Sun/NeXT) file are not read here (PCM and floating-point samples are"},
       {{"{T}", "{D}/three.wav", "{D}/out.wav"}, 1, "has 3 channels; the input bus of \"Testplug Level\" takes 2"},
       {{"{D}/none.vst3", "{IN}", "{D}/out.wav"}, 1, "no such file or directory"},
       {{"{T}", "{IN}", "{D}/out.wav", "--class", "Loud"}, 1, "unknown class \"Loud\" (classes: 0 \"Testplug Level\""},
@@ -396,7 +401,7 @@ TEST(CorvexRender, BadInputIsRefusedWithoutOutput) {
     SCOPED_TRACE(::testing::PrintToString(args));
     WriteAudio(dir.path() + "/in.wav", tone(2, 100));
     WriteAudio(dir.path() + "/three.wav", tone(3, 100));
-    WriteAudio(dir.path() + "/in.au", Audio{SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 8000, tone(2, 10).samples});
+    WriteAudio(dir.path() + "/in.au", Audio{SF_FORMAT_AU | SF_FORMAT_ULAW, 2, 8000, tone(2, 10).samples});
     dir.WriteFile("text.wav", "not audio");
     dir.WriteFile("bad-line.txt", "0 Level 1\n# fine\nbogus\n");
     dir.WriteFile("bad-time.txt", "-1 Level 1\n");
@@ -466,51 +471,11 @@ TEST(CorvexRender, SavedStateRestoresTheSettings) {
 }
 
 
-// Runs corvex as user `nobody` when the test runs as root (root may read and
-// replace anything, so permissions would show nothing), else as this user.
-ToolOutcome runUnprivileged(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  if (::geteuid() != 0) return RunCorvex(args, env);
-  ScratchDir logs;
-  ::chmod(logs.path().c_str(), 0777);
-  const std::string outPath = logs.path() + "/out", errPath = logs.path() + "/err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(120);
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<std::string> words = {CORVEX_EXE};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(CORVEX_EXE, argv.data());
-    ::_exit(121);
-  }
-  ToolOutcome r;
-  r.status = WaitTool(pid);
-  r.out = ReadBytes(outPath);
-  r.err = ReadBytes(errPath);
-  return r;
-}
-
-// A scratch folder the unprivileged tool may use.
-void openUp(const ScratchDir& dir) { ::chmod(dir.path().c_str(), 0777); }
-
-// A file of the user runUnprivileged runs as.
-void giveToTool(const std::string& path) {
-  if (::geteuid() == 0) {
-    EXPECT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
-  }
-}
-
 // Every file the tool reads, given a folder, an unreadable file or a missing
 // one: one line naming the file and the reason, never a crash.
 TEST(CorvexRender, EveryFileItReadsFailsInWords) {
   ScratchDir dir;
-  openUp(dir);
+  OpenUp(dir.path());
   WriteAudio(dir.path() + "/in.wav", tone(2, 100));
   ::chmod((dir.path() + "/in.wav").c_str(), 0644);
   const std::string folder = dir.MakeDir("folder.wav");
@@ -542,7 +507,7 @@ TEST(CorvexRender, EveryFileItReadsFailsInWords) {
       SCOPED_TRACE(c.command + " " + b.path);
       std::vector<std::string> words = c.words;
       std::replace(words.begin(), words.end(), std::string("{F}"), b.path);
-      const ToolOutcome r = runUnprivileged(words);
+      const ToolOutcome r = RunUnprivileged(words);
       EXPECT_EQ(r.status, 1) << r.err;
       const std::string prefix = c.command.rfind("render --", 0) == 0 ? c.command.substr(7) + ": " : "";
       const std::string tool = c.command.rfind("render", 0) == 0 ? "corvex render: " : "corvex state: ";
@@ -574,12 +539,13 @@ TEST(CorvexRender, OutputTargets) {
     return "corvex render: \"" + p + "\" is not a regular file (a device, pipe or socket); choose a file name\n";
   };
   const auto isAudio = [](const std::string& p) { EXPECT_EQ(ReadAudio(p).frames(), 100) << p; };
+  int heldLock = -1;
   // A file of the tool's user, or (theirs) of another one when the test
   // runs as root.
   const auto writeOld = [](const std::string& p, mode_t mode, bool theirs = false) {
     std::ofstream(p) << "old";
     ::chmod(p.c_str(), mode);
-    if (!theirs) giveToTool(p);
+    if (!theirs) GiveToTool(p);
   };
   const std::vector<Case> cases = {
       {"a device that is full", {}, {"/dev/full", "--format", "wav"}, 1, notRegular("/dev/full"),
@@ -668,31 +634,33 @@ TEST(CorvexRender, OutputTargets) {
          EXPECT_EQ(ReadBytes(d.path() + "/my.state").substr(0, 6), "CORVEX");
          EXPECT_EQ(fs::status(d.path() + "/my.state").permissions(), fs::perms(0600));
        }},
-      {"a killed render's temporary file goes, a running one's stays",
-       [](const ScratchDir& d) {
-         const pid_t gone = ::fork();
-         if (gone == 0) ::_exit(0);
-         ASSERT_EQ(WaitTool(gone), 0);
-         giveToTool(d.WriteFile("out.wav.partial-" + std::to_string(gone) + "-AbCdEf", "stale"));
-         giveToTool(d.WriteFile("out.wav.partial-" + std::to_string(::getpid()) + "-GhIjKl", "in use"));
+      // Whether a render still runs is its lock, whatever its process ID
+      // says (a render in a container or on another machine has another).
+      {"a killed render's temporary file goes, a locked one stays",
+       [&](const ScratchDir& d) {
+         GiveToTool(d.WriteFile("out.wav.partial-" + std::to_string(::getpid()) + "-AbCdEf", "stale"));
+         const std::string live = d.WriteFile("out.wav.partial-1-GhIjKl", "in use");
+         GiveToTool(live);
+         heldLock = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_EQ(::flock(heldLock, LOCK_EX), 0);
        },
        {"{D}/out.wav"}, 0, "",
-       [](const ScratchDir& d) {
-         EXPECT_EQ(ListDir(d.path()), (std::vector<std::string>{
-                                          "in.wav", "out.wav", "out.wav.partial-" + std::to_string(::getpid()) + "-GhIjKl"}));
+       [&](const ScratchDir& d) {
+         ::close(heldLock);
+         EXPECT_EQ(ListDir(d.path()), (std::vector<std::string>{"in.wav", "out.wav", "out.wav.partial-1-GhIjKl"}));
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    openUp(dir);
+    OpenUp(dir.path());
     WriteAudio(dir.path() + "/in.wav", tone(2, 100));
     ::chmod((dir.path() + "/in.wav").c_str(), 0644);
     if (c.prepare) c.prepare(dir);
     std::vector<std::string> args = {"render", kTestplug, dir.path() + "/in.wav"};
     for (const std::string& a : expand(c.args, dir.path())) args.push_back(a);
     args.push_back("--quiet");
-    const ToolOutcome r = runUnprivileged(args, {"CORVEX_TESTPLUG=render"});
+    const ToolOutcome r = RunUnprivileged(args, {"CORVEX_TESTPLUG=render"});
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err, expand({c.err}, dir.path())[0]);
     if (c.check) c.check(dir);
@@ -832,7 +800,7 @@ TEST(CorvexRender, AutomationLines) {
       {"each parameter in its own order", "0.2 Level 2\n0 Offset 0.5\n", 0, "", {1.5f, 1.5f, 2.5f, 2.5f}},
       {"the same time twice", "0.1 Level 2\n0.1 Level 0.5\n", 0, "", {1, 0.5f, 0.5f, 0.5f}},
       {"a time past the end of the input", "0 Level 0.5\n0.45 Level 2\n", 0,
-       "corvex render: warning: {A}:2: time 0.45 s is past the end of the input (0.4 s)\n", {0.5f, 0.5f, 0.5f, 0.5f}},
+       "corvex render: warning: {A}:2: time 0.45 s (sample 450) is past the end of the input (0.4 s, sample 400)\n", {0.5f, 0.5f, 0.5f, 0.5f}},
       {"times that go back", "0.2 Level 2\n# a comment\n0.1 Level 0.5\n", 1,
        "corvex render: {A}:3: time 0.1 for \"Level\" goes back before 0.2 on line 1; a parameter's times may not "
        "decrease\n",
@@ -841,6 +809,12 @@ TEST(CorvexRender, AutomationLines) {
       {"a title two parameters share", "0 Mix 0.5\n", 1,
        "corvex render: {A}:1: \"Mix\" names 2 parameters (#40, #41): name one by its ID, as #ID\n", {}},
       {"one of them by ID", "0 #41 0.5\n0 level 2\n", 0, "", {2, 2, 2, 2}},
+      {"minutes and seconds", "0:00.1 Level 2\n0:00.300 Offset 0.5\n", 0, "", {1, 2, 2, 2.5f}},
+      {"a clock time with 60 seconds", "0:60 Level 2\n", 1,
+       "corvex render: {A}:1: time \"0:60\" is not a number of seconds at or after 0\n", {}},
+      {"a NUL in a value", std::string("0 Offset 0\0" "5\n", 13), 1,
+       "corvex render: {A}:1: the value for \"Offset\" holds a NUL character\n", {}},
+      {"a list by its text and by its index", "0 Shape Saw\n0.1 Shape 1\n0 Depth 1\n", 0, "", {1, 1, 1, 1}},
       {"a read-only parameter", "0 Meter 0.5\n", 1, "corvex render: {A}:1: parameter \"Meter\" (#50) is read-only\n",
        {}},
       {"an unknown title among many", "0 Band Gain 1\n", 1,
@@ -853,7 +827,7 @@ TEST(CorvexRender, AutomationLines) {
       {"a few close ones", "0 Mx 1\n", 1,
        "corvex render: {A}:1: unknown parameter \"Mx\" (2 close matches: \"Mix\" #40, \"Mix\" #41)\n", {}},
       {"none close", "0 Resonance 1\n", 1,
-       "corvex render: {A}:1: unknown parameter \"Resonance\" (no close match among 29 parameters; 'corvex info' lists "
+       "corvex render: {A}:1: unknown parameter \"Resonance\" (no close match among 33 parameters; 'corvex info' lists "
        "them)\n",
        {}},
   };
@@ -878,9 +852,21 @@ TEST(CorvexRender, AutomationLines) {
   ScratchDir dir;
   WriteAudio(dir.path() + "/in.wav", constant(2, 400, 1.0f, 1000));
   for (const auto& [set, err] : std::vector<std::pair<std::string, std::string>>{
+           // One writable "Depth" beside a read-only one: that one.
+           {"Depth=0.5", ""},
+           {"Shape=2", ""},
+           // A list entry by its name, or by its index from 0 ("1" is "2x").
+           {"Oversampling=2x", ""},
+           {"Oversampling=1", ""},
            {"#1=0.5", ""},
            {"Mix=1", "corvex render: --set: \"Mix\" names 2 parameters (#40, #41): name one by its ID, as #ID\n"},
-           {"Meter=1", "corvex render: --set: parameter \"Meter\" (#50) is read-only\n"}}) {
+           {"Meter=1", "corvex render: --set: parameter \"Meter\" (#50) is read-only\n"},
+           {"Shape=3", "corvex render: --set: cannot read \"3\" as a value of \"Shape\"; write the value as the "
+                       "plug-in shows it, e.g. Sine\n"},
+           {"Shape=Purple", "corvex render: --set: cannot read \"Purple\" as a value of \"Shape\"; write the value "
+                            "as the plug-in shows it, e.g. Sine\n"},
+           {"Offset=" + std::string(128, '1'),
+            "corvex render: --set: the value for \"Offset\" is 128 UTF-16 units long; a plug-in reads at most 127\n"}}) {
     SCOPED_TRACE(set);
     const ToolOutcome r = RunCorvex(
         {"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/out.wav", "--set", set, "--quiet"},
@@ -889,6 +875,161 @@ TEST(CorvexRender, AutomationLines) {
     EXPECT_EQ(r.err, err);
   }
   EXPECT_EQ(ReadAudio(dir.path() + "/out.wav").at(0, 0), 1.5f);
+}
+
+// A value the plug-in read as something else than asked is refused with
+// what it took: its own text for the value does not say what was asked.
+TEST(CorvexRender, SetRefusesAValueThePluginTookOtherwise) {
+  ScratchDir dir;
+  WriteAudio(dir.path() + "/in.wav", constant(2, 400, 1.0f, 1000));
+  struct Case {
+    const char* set;
+    std::string err;
+  };
+  const Case cases[] = {
+      // It shows percent and reads a fraction: 0.5 is taken as 50 %.
+      {"Gain=0.5", "corvex render: --set: \"Gain\" read \"0.5\" as 50; write the value as the plug-in shows it, e.g. 50\n"},
+      {"Gain=1", "corvex render: --set: \"Gain\" read \"1\" as 100; write the value as the plug-in shows it, e.g. 50\n"},
+      // What it reads and shows alike passes: 0 is 0 either way.
+      {"Gain=0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    const ToolOutcome r = RunCorvex({"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/out.wav", "--class",
+                                     "Broken Text Does Not Read Back", "--set", c.set, "--quiet"},
+                                    {"CORVEX_TESTPLUG=broken"});
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A latency that follows a parameter: read once the settings are in, so a
+// --set and the same setting loaded as state render alike, aligned.
+TEST(CorvexRender, LatencyReadAfterTheSettings) {
+  ScratchDir dir;
+  Audio ramp{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, {}};
+  for (int i = 0; i < 2000; ++i) ramp.samples.insert(ramp.samples.end(), 2, static_cast<float>(i) / 2000);
+  const std::string in = dir.path() + "/in.wav", set = dir.path() + "/set.wav", loaded = dir.path() + "/loaded.wav";
+  const std::string state = dir.path() + "/delay.state";
+  WriteAudio(in, ramp);
+  const ToolOutcome r1 = RunCorvex({"render", kTestplug, in, set, "--class", "Testplug Latency Follows", "--set",
+                                    "Delay=300", "--save-state", state, "--quiet"});
+  ASSERT_EQ(r1.status, 0) << r1.err;
+  const ToolOutcome r2 =
+      RunCorvex({"render", kTestplug, in, loaded, "--class", "Testplug Latency Follows", "--state", state, "--quiet"});
+  ASSERT_EQ(r2.status, 0) << r2.err;
+  EXPECT_EQ(ReadAudio(set).samples, ramp.samples);
+  EXPECT_EQ(ReadAudio(loaded).samples, ramp.samples);
+  // Automation that moves it mid-render is said, not silently misaligned.
+  const std::string moves = dir.WriteFile("moves.automation", "0.02 Delay 100\n");
+  const ToolOutcome r3 = RunCorvex({"render", kTestplug, in, set, "--class", "Testplug Latency Follows", "--automation",
+                                    moves, "--quiet"});
+  ASSERT_EQ(r3.status, 0) << r3.err;
+  EXPECT_EQ(r3.err,
+            "corvex render: warning: the plug-in's latency changed during the render, from 0 to 100 samples; the "
+            "output is aligned for 0 (a change mid-render is not compensated)\n");
+}
+
+// The maximum announced is the block unless --max-block says otherwise: a
+// convolver that works only in blocks of the maximum is wet by default and
+// passes the input through under a larger maximum.
+TEST(CorvexRender, TheMaximumBlockIsTheBlock) {
+  ScratchDir dir;
+  Audio ramp{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, {}};
+  for (int i = 0; i < 2048; ++i) ramp.samples.insert(ramp.samples.end(), 2, static_cast<float>(i % 7) / 8);
+  const std::string in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
+  WriteAudio(in, ramp);
+  for (const bool larger : {false, true}) {
+    std::vector<std::string> args = {"render", kTestplug, in, out, "--class", "Testplug Block Convolver", "--quiet"};
+    if (larger) args.insert(args.end(), {"--max-block", "4096"});
+    const ToolOutcome r = RunCorvex(args, {"CORVEX_TESTPLUG=analysis"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio got = ReadAudio(out);
+    EXPECT_EQ(got.at(100, 0), larger ? ramp.at(100, 0) : 0.5f * (ramp.at(100, 0) + ramp.at(99, 0)));
+  }
+  const ToolOutcome above = RunCorvex({"render", kTestplug, in, out, "--block", "1024", "--max-block", "512"});
+  EXPECT_EQ(above.status, 2);
+  EXPECT_NE(above.err.find("--block 1024 is above --max-block 512"), std::string::npos) << above.err;
+}
+
+// A big-endian number of `bytes` bytes.
+std::string be(uint32_t v, int bytes) {
+  std::string s;
+  for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+std::string chunk(const std::string& id, const std::string& body) { return id + be(static_cast<uint32_t>(body.size()), 4) + body; }
+
+// An instrument plays the notes of a notes file and of a Standard MIDI File
+// at their exact samples; without notes it says so in one line.
+TEST(CorvexRender, AnInstrumentPlaysNotes) {
+  ScratchDir dir;
+  const std::string in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
+  WriteAudio(in, constant(2, 48000, 0.0f, 48000));
+  // A4 at 0.1 s for 0.2 s at velocity 127, C4 at 0:00.500 for 0.25 s.
+  const std::string notes = dir.WriteFile("a.notes", "# time note velocity length\n0.1 A4 127 0.2\n0:00.500 60 127 0.25\n");
+  // The same notes in a type-1 file: 480 ticks per quarter, a tempo track
+  // at 120 BPM (0.5 s per quarter) then 60 BPM from tick 480 (0.5 s), the
+  // notes in track 2 (running status on the second note-off).
+  const std::string tempo = be(0, 1) + "\xFF\x51\x03" + be(500000, 3) + be(480 >> 7 | 0x80, 1) + be(480 & 0x7F, 1) +
+                            "\xFF\x51\x03" + be(1000000, 3) + be(0, 1) + "\xFF\x2F" + be(0, 1);
+  // 0.1 s = 96 ticks; 0.3 s = 288; 0.5 s = 480; 0.75 s = 480 + 120 at 60 BPM.
+  const std::string track = be(96, 1) + "\x90\x45\x7F" + be(192 >> 7 | 0x80, 1) + be(192 & 0x7F, 1) + be(0x804500, 3) +
+                            be(192 >> 7 | 0x80, 1) + be(192 & 0x7F, 1) + "\x90\x3C\x7F" + be(120, 1) + be(0x3C00, 2) +
+                            be(0, 1) + "\xFF\x2F" + be(0, 1);
+  const std::string midi = dir.WriteFile("a.mid", chunk("MThd", be(1, 2) + be(2, 2) + be(480, 2)) + chunk("MTrk", tempo) +
+                                                      chunk("MTrk", track));
+  for (const std::vector<std::string>& option : {std::vector<std::string>{"--notes", notes}, {"--midi", midi}}) {
+    SCOPED_TRACE(option[0]);
+    const ToolOutcome r = RunCorvex(
+        {"render", kTestplug, in, out, "--class", "Testplug Instrument", option[0], option[1], "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Audio got = ReadAudio(out);
+    ASSERT_EQ(got.frames(), 48000);
+    auto sounding = [&](int64_t from, int64_t to) {
+      for (int64_t i = from; i < to; ++i) {
+        if (got.at(i, 0) != 0) return true;
+      }
+      return false;
+    };
+    // Silent before each note-on and from each note-off, the note's sine between.
+    EXPECT_FALSE(sounding(0, 4801));
+    EXPECT_NEAR(got.at(4801, 0), std::sin(2 * M_PI * 440 / 48000), 1e-6);
+    EXPECT_TRUE(sounding(4801, 14400));
+    EXPECT_FALSE(sounding(14400, 24001));
+    EXPECT_NEAR(got.at(24001, 1), std::sin(2 * M_PI * 261.6255653005986 / 48000), 1e-6);
+    EXPECT_FALSE(sounding(36000, 48000));
+  }
+  const ToolOutcome none = RunCorvex({"render", kTestplug, in, out, "--class", "Testplug Instrument", "--quiet"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.err,
+            "corvex render: warning: \"Testplug Instrument\" takes notes and none were given (--notes or --midi); "
+            "rendering silence in, whatever it makes out\n");
+  struct Bad {
+    std::string file;
+    const char* option;
+    std::string err;
+  };
+  const Bad bad[] = {
+      {"0 H4 100 1\n", "--notes", ":1: note \"H4\" is not a note name (C4, F#3, Bb2) or a number from 0 to 127\n"},
+      {"0 C4 0 1\n", "--notes", ":1: velocity \"0\" is not a whole number from 1 to 127\n"},
+      {"0 C4 100\n", "--notes", ":1: expected TIME NOTE VELOCITY LENGTH\n"},
+      {"MThd", "--midi", ": not a Standard MIDI File (no MThd header)\n"},
+      {chunk("MThd", be(2, 2) + be(1, 2) + be(96, 2)), "--midi",
+       ": format 2: only formats 0 and 1 are played (format 2 holds independent sequences)\n"},
+      {chunk("MThd", be(0, 2) + be(1, 2) + be(96, 2)) + "MTrk" + be(3, 4) + be(0x00903C, 3), "--midi",
+       ": track 1: a channel message cut short at byte 25\n"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.err);
+    const std::string file = dir.WriteFile("bad", b.file);
+    const ToolOutcome r =
+        RunCorvex({"render", kTestplug, in, out, "--class", "Testplug Instrument", b.option, file, "--quiet"});
+    EXPECT_EQ(r.status, 1);
+    const std::string prefix = std::string("corvex render: ") + (b.option[2] == 'm' ? "--midi \"" + file + "\"" : file);
+    EXPECT_EQ(r.err, prefix + b.err);
+  }
 }
 
 TEST(CorvexRender, AKilledRenderLeavesOnlyItsTemporaryFileForTheNextToRemove) {

@@ -29,7 +29,7 @@ TEST(CorvexState, PrintsEveryEditionsBlob) {
        "at byte 62\n  0000003E  01 00 "},
       {"Coilwarm (Retained x64)", "  byte 26    id 1     \"Damping Freq,\"  0  \"0 kHz\"\n",
        "at byte 62\n  0000003E  01 00 "},
-      {"coilwarm (isolating transformer)", "  byte 26    id 1     \"Damping Freq,\"  0.46497352071792725  \"12 kHz\"\n",
+      {"coilwarm (isolating transformer)", "  byte 26    id 1     \"Damping Freq,\"  0.4649735207179271  \"12 kHz\"\n",
        "at byte 62\n  0000003E  01 00 "},
   };
   for (const Case& c : cases) {

@@ -3,8 +3,11 @@
 //   1 no entry points at all        2 ModuleEntry returns false
 //   3 GetPluginFactory returns null 4 a working factory
 //   5 only GetPluginFactory (no ModuleEntry/ModuleExit)
+// With FAKE_ENTRY_LOG set, ModuleEntry appends a line to that file.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/tools/fake_log.h"
@@ -150,6 +153,13 @@ FAKE_EXPORT void FakeAttach(FakeLog* log) { gLog = log; }
 #if FAKE_KIND != 5
 FAKE_EXPORT bool ModuleEntry(void* handle) {
   note('E');
+  // Across processes: one line per entry into FAKE_ENTRY_LOG.
+  if (const char* path = std::getenv("FAKE_ENTRY_LOG")) {
+    if (std::FILE* f = std::fopen(path, "a")) {
+      std::fputs("ModuleEntry\n", f);
+      std::fclose(f);
+    }
+  }
   if (gLog != nullptr) gLog->entryHandle = handle;
   return FAKE_KIND != 2;
 }

@@ -1,10 +1,13 @@
 #include "tests/tools/tool_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -53,6 +56,42 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
   return rc == 0 ? pid : -1;
 }
 }  // namespace
+
+ToolOutcome RunUnprivileged(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  if (::geteuid() != 0) return RunCorvex(args, env);
+  ScratchDir logs;
+  ::chmod(logs.path().c_str(), 0777);
+  const std::string outPath = logs.path() + "/out", errPath = logs.path() + "/err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(120);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<std::string> words = {CORVEX_EXE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execv(CORVEX_EXE, argv.data());
+    ::_exit(121);
+  }
+  ToolOutcome r;
+  r.status = WaitTool(pid);
+  r.out = ReadBytes(outPath);
+  r.err = ReadBytes(errPath);
+  return r;
+}
+
+void OpenUp(const std::string& path) { ::chmod(path.c_str(), 0777); }
+
+void GiveToTool(const std::string& path) {
+  if (::geteuid() == 0) {
+    EXPECT_EQ(::lchown(path.c_str(), kNobody, kNobody), 0) << path;
+  }
+}
 
 int WaitTool(pid_t pid) {
   int wstatus = 0;

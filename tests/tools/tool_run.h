@@ -24,6 +24,17 @@ ToolOutcome RunCorvex(const std::vector<std::string>& args, const std::vector<st
 pid_t StartCorvex(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 int WaitTool(pid_t pid);
 
+// The user the tests attack with, and run the tool as when they run as root
+// (root may read and replace anything, so permissions would show nothing).
+inline constexpr uid_t kNobody = 65534;
+
+// CORVEX_EXE as `nobody` when this process is root, else as this user.
+ToolOutcome RunUnprivileged(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// Makes `path` (not following a link) the unprivileged user's when root.
+void GiveToTool(const std::string& path);
+// Lets the unprivileged user create files in the folder `path`.
+void OpenUp(const std::string& path);
+
 struct Audio {
   int format = 0;  // libsndfile's major | subtype
   int channels = 0;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "fake_component.h"
+#include "hostlib/memory_stream.h"
 #include "framework/plugin/class_table.h"
 #include "vst3/bridge/bridge.h"
 #include "vst3/component/component_impl.h"
@@ -361,6 +362,42 @@ TEST(Reclaim, MoreOpenSectionsThanSlotsStillHoldBackEveryFree) {
   EXPECT_EQ(freed, 1);
 }
 
+// Each thread holds one reader slot from its first section until it ends:
+// live threads hold distinct slots, ended ones give theirs back, and threads
+// beyond the last slot still hold every free back while they read.
+TEST(Reclaim, ReaderSlotsFollowTheLivingThreads) {
+  bridge::reclaim();
+  { bridge::ReadSection claimHere; }
+  const size_t before = bridge::readerSlotsInUse();
+  for (size_t i = 0; i < 2 * bridge::kReaderSlots; ++i) {
+    std::thread([] { bridge::ReadSection section; }).join();
+  }
+  EXPECT_EQ(bridge::readerSlotsInUse(), before) << "an ended thread gives its slot back";
+
+  // More threads inside a section at once than there are slots.
+  const size_t threads = bridge::kReaderSlots - before + 8;
+  std::atomic<size_t> inside{0};
+  std::atomic<bool> leave{false};
+  std::vector<std::thread> readers;
+  for (size_t i = 0; i < threads; ++i) {
+    readers.emplace_back([&] {
+      bridge::ReadSection section;
+      inside.fetch_add(1);
+      while (!leave.load()) std::this_thread::yield();
+    });
+  }
+  while (inside.load() < threads) std::this_thread::yield();
+  EXPECT_EQ(bridge::readerSlotsInUse(), bridge::kReaderSlots) << "one slot per thread, all taken";
+  int freed = 0;
+  bridge::retire([&] { ++freed; });
+  EXPECT_EQ(bridge::reclaim(), 0u) << "readers with and without a slot are still inside";
+  leave.store(true);
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(bridge::reclaim(), 1u);
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(bridge::readerSlotsInUse(), before);
+}
+
 // The release and setup entries reclaim after their fault guard, so the
 // reclaim must not allocate: here every allocation fails from inside the
 // component's call on, and what was retired is freed all the same.
@@ -421,6 +458,41 @@ TEST(Bridge, AReplacedProcessContextIsFreedBySetupItself) {
     ASSERT_EQ(BridgeAudioSetupProcessing(id, &setup), 0);
     EXPECT_EQ(bridge::pendingRetired(), 0u) << "setup " << i;
   }
+  wrapper.reset();
+  BridgeReleaseComponent(id);
+}
+
+// A parameterless processor with a custom section of its own: its state is
+// that section alone, saved and restored through the state entries.
+TEST(Bridge, AProcessorWithoutParametersKeepsItsCustomState) {
+  struct CustomOnly final : NullProcessor, plugin::StatefulProcessor {
+    Error LoadCustomState(plugin::ByteReader& reader) override {
+      uint8_t byte = 0;
+      Error err = plugin::ReadFull(reader, &byte, 1);
+      if (!err) kept = byte;
+      return err;
+    }
+    Error SaveCustomState(plugin::ByteWriter& writer) override {
+      size_t put = 0;
+      return writer.Write(&kept, 1, put);
+    }
+    uint8_t kept = 7;
+  };
+  auto wrapper = std::make_shared<bridge::componentWrapper>();
+  auto processor = std::make_unique<CustomOnly>();
+  CustomOnly* custom = processor.get();
+  wrapper->component = std::make_unique<bridge::componentImpl>(std::move(processor));
+  const uint64_t id = bridge::registerComponent(wrapper);
+  hostlib::MemoryStream saved;
+  ASSERT_EQ(BridgeComponentGetState(id, saved.face()), 0);
+  // header, version 2, no parameter, marker 1, length 1, the byte
+  const std::vector<uint8_t> expected = {'C', 'O', 'R', 'V', 'E', 'X', 2, 0, 0, 0, 0, 0, 0, 0,
+                                         1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7};
+  EXPECT_EQ(saved.bytes(), expected);
+  custom->kept = 0;
+  saved.rewind();
+  ASSERT_EQ(BridgeComponentSetState(id, saved.face()), 0);
+  EXPECT_EQ(custom->kept, 7);
   wrapper.reset();
   BridgeReleaseComponent(id);
 }

@@ -84,7 +84,9 @@ struct Instance {
 
 TEST(ComponentSetup, TheMaximumBlockSizesTheChangeArrayAndReachesTheProcessor) {
   Instance a;
-  EXPECT_EQ(a.component.currentContext()->ParameterChangeCapacity(), 8192) << "never set up";
+  EXPECT_EQ(a.component.currentContext()->ParameterChangeCapacity(), 128)
+      << "never set up: nothing is sized for the default maximum";
+  EXPECT_EQ(a.component.maxBlockSize(), 8192);
   const struct {
     int32_t maxBlock;
     int32_t used;  // kept and passed to Initialize

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "base/format.h"
@@ -124,6 +125,8 @@ AudioReader::AudioReader(AudioReader&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       info_(other.info_),
       format_(other.format_),
+      container_(std::move(other.container_)),
+      foreign_(other.foreign_),
       declaredFrames_(other.declaredFrames_),
       framesRead_(other.framesRead_),
       chunk_(std::move(other.chunk_)),
@@ -133,6 +136,8 @@ AudioReader& AudioReader::operator=(AudioReader&& other) noexcept {
   std::swap(fd_, other.fd_);
   std::swap(info_, other.info_);
   std::swap(format_, other.format_);
+  std::swap(container_, other.container_);
+  std::swap(foreign_, other.foreign_);
   std::swap(declaredFrames_, other.declaredFrames_);
   std::swap(framesRead_, other.framesRead_);
   std::swap(chunk_, other.chunk_);
@@ -173,6 +178,61 @@ int64_t headerFrames(int fd, FileFormat format) {
 }
 }  // namespace
 
+namespace {
+std::mutex& openMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+// libsndfile's name of a container: "RF64 (RIFF 64)", "WAV (Microsoft)".
+std::string majorName(int major) {
+  SF_FORMAT_INFO info{};
+  info.format = major;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr) return info.name;
+  return Sprintf("format 0x%06X", static_cast<uint64_t>(major));
+}
+
+bool plainSamples(int subtype) {
+  switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE: return true;
+    default: return false;
+  }
+}
+
+int bytesPerSample(int subtype) {
+  switch (subtype) {
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: return 1;
+  }
+}
+
+// The most sample bytes a plain WAV or an AIFF file holds: its sizes are
+// 32-bit, and the header counts too.
+constexpr int64_t kClassicDataLimit = 0xFFFFFFFFll - 4096;
+}  // namespace
+
+int64_t DataBytes(int sndfileSubtype, int32_t channels, int64_t frames) {
+  return frames * channels * bytesPerSample(sndfileSubtype);
+}
+
+Error CheckFits(FileFormat f, int sndfileSubtype, int32_t channels, int64_t frames) {
+  const int64_t bytes = DataBytes(sndfileSubtype, channels, frames);
+  if (f != FileFormat::kAiff || bytes <= kClassicDataLimit) return Error();
+  return Errorf("%d frames of %s would take %.2f GiB, more than an AIFF file holds (4 GiB): use .wav (written as "
+                "RF64 when it is this long) or .flac",
+                frames, SubtypeName(sndfileSubtype), static_cast<double>(bytes) / (1 << 30));
+}
+
 Error AudioReader::Open(const std::string& path, AudioReader* out) {
   AudioReader r;
   if (Error err = OpenForReading(path, &r.fd_)) return err;
@@ -184,18 +244,65 @@ Error AudioReader::Open(const std::string& path, AudioReader* out) {
     const int e = errno;
     return Errorf("cannot read %q: %s", path, ErrnoText(e));
   }
-  r.file_ = sf_open_fd(copy, SFM_READ, &r.info_, SF_TRUE);
-  if (r.file_ == nullptr) return Errorf("cannot read %q: %s", path, sf_strerror(nullptr));
-  switch (r.info_.format & SF_FORMAT_TYPEMASK) {
+  {
+    // libsndfile keeps the reason an open failed in one global: opens take
+    // turns, so a batch's file gets its own reason.
+    std::lock_guard lock(openMutex());
+    r.file_ = sf_open_fd(copy, SFM_READ, &r.info_, SF_TRUE);
+    if (r.file_ == nullptr) return Errorf("cannot read %q: %s", path, sf_strerror(nullptr));
+  }
+  const int major = r.info_.format & SF_FORMAT_TYPEMASK;
+  const int subtype = r.info_.format & SF_FORMAT_SUBMASK;
+  r.container_ = majorName(major);
+  switch (major) {
     case SF_FORMAT_WAV:
     case SF_FORMAT_WAVEX: r.format_ = FileFormat::kWav; break;
     case SF_FORMAT_AIFF: r.format_ = FileFormat::kAiff; break;
     case SF_FORMAT_FLAC: r.format_ = FileFormat::kFlac; break;
-    default: return Errorf("%q: unsupported format (WAV, AIFF and FLAC are)", path);
+    default:
+      // Any other container libsndfile reads, when its samples are plain.
+      if (!plainSamples(subtype)) {
+        return Errorf("%q: %s samples in a %s file are not read here (PCM and floating-point samples are, in any "
+                      "container; WAV, AIFF and FLAC files of any kind)",
+                      path, SubtypeName(subtype), r.container_);
+      }
+      r.format_ = major == SF_FORMAT_RF64 || major == SF_FORMAT_W64 ? FileFormat::kWav : FileFormat::kAiff;
+      r.foreign_ = true;
   }
-  if (r.info_.channels < 1 || r.info_.samplerate < 1) return Errorf("%q: no channels or no sample rate", path);
-  r.declaredFrames_ = std::max<int64_t>(r.info_.frames, headerFrames(r.fd_, r.format_));
+  if (r.info_.channels < 1) return Errorf("%q: no channels", path);
+  if (r.info_.frames < 0 || r.info_.frames >= SF_COUNT_MAX / 2) {
+    // A header that does not say how long the file is (a FLAC stream):
+    // the render needs the length before it starts, so count the frames.
+    if (Error err = r.countFrames(path)) return err;
+  }
+  if (r.info_.samplerate < kMinSampleRate || r.info_.samplerate > kMaxSampleRate) {
+    return Errorf("%q: a sample rate of %d Hz; hosts run from %d to %d Hz", path, r.info_.samplerate, kMinSampleRate,
+                  kMaxSampleRate);
+  }
+  r.declaredFrames_ = std::max<int64_t>(r.info_.frames, r.foreign_ ? 0 : headerFrames(r.fd_, r.format_));
   *out = std::move(r);
+  return Error();
+}
+
+Error AudioReader::countFrames(const std::string& path) {
+  std::vector<float> chunk(static_cast<size_t>(kFileChunkFrames) * static_cast<size_t>(info_.channels));
+  int64_t frames = 0;
+  for (sf_count_t n; (n = sf_readf_float(file_, chunk.data(), kFileChunkFrames)) > 0;) frames += n;
+  if (sf_error(file_) != SF_ERR_NO_ERROR) return Errorf("cannot read %q: %s", path, sf_strerror(file_));
+  info_.frames = frames;
+  if (sf_seek(file_, 0, SEEK_SET) == 0) return Error();
+  // No way back to the start: open it again.
+  sf_close(std::exchange(file_, nullptr));
+  const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0 || ::lseek(copy, 0, SEEK_SET) != 0) {
+    const int e = errno;
+    if (copy >= 0) ::close(copy);
+    return Errorf("cannot read %q: %s", path, ErrnoText(e));
+  }
+  SF_INFO again{};
+  std::lock_guard lock(openMutex());
+  file_ = sf_open_fd(copy, SFM_READ, &again, SF_TRUE);
+  if (file_ == nullptr) return Errorf("cannot read %q: %s", path, sf_strerror(nullptr));
   return Error();
 }
 
@@ -246,11 +353,15 @@ AudioWriter& AudioWriter::operator=(AudioWriter&& other) noexcept {
 }
 
 Error AudioWriter::Open(int fd, FileFormat format, int subtype, int32_t channels, int32_t sampleRate,
-                        AudioWriter* out) {
+                        int64_t frames, AudioWriter* out) {
+  if (Error err = CheckFits(format, subtype, channels, frames)) return err;
+  // A WAV file too long for 32-bit sizes is written as RF64, the 64-bit
+  // form every reader of long recordings takes.
+  const bool rf64 = format == FileFormat::kWav && DataBytes(subtype, channels, frames) > kClassicDataLimit;
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = channels;
-  info.format = majorOf(format) | subtype;
+  info.format = (rf64 ? SF_FORMAT_RF64 : majorOf(format)) | subtype;
   if (!sf_format_check(&info)) {
     return Errorf("%s cannot hold %d channels of this sample format", FormatName(format), channels);
   }
@@ -262,11 +373,16 @@ Error AudioWriter::Open(int fd, FileFormat format, int subtype, int32_t channels
     const int e = errno;
     return Errorf("cannot write the output: %s", ErrnoText(e));
   }
-  w.file_ = sf_open_fd(copy, SFM_WRITE, &info, SF_TRUE);
-  if (w.file_ == nullptr) return Errorf("cannot write the output: %s", sf_strerror(nullptr));
+  {
+    std::lock_guard lock(openMutex());
+    w.file_ = sf_open_fd(copy, SFM_WRITE, &info, SF_TRUE);
+    if (w.file_ == nullptr) return Errorf("cannot write the output: %s", sf_strerror(nullptr));
+  }
+  // Should it come out shorter after all, a plain WAV file.
+  if (rf64) sf_command(w.file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   w.channels_ = channels;
   w.scale_ = integerScale(subtype);
-  if (format == FileFormat::kWav && (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE)) {
+  if (format == FileFormat::kWav && !rf64 && (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE)) {
     // Without the peak chunk the header ends in padding, which Close uses
     // to give the fmt chunk its extension size.
     sf_command(w.file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);

@@ -1,5 +1,7 @@
-// Audio files through libsndfile: WAV, AIFF and FLAC, read and written as
-// 32-bit float frames in blocks (nothing holds a whole file).
+// Audio files through libsndfile, read and written as 32-bit float frames in
+// blocks (nothing holds a whole file). Written: WAV (RF64 beyond 4 GiB),
+// AIFF and FLAC; read: those, and PCM or floating-point samples in any other
+// container libsndfile reads (RF64, Wave64, CAF, AU, ...).
 #pragma once
 
 #include <sndfile.h>
@@ -31,8 +33,9 @@ inline constexpr char kSubtypeNames[] = "float, double, pcm32, pcm24, pcm16, pcm
 
 class AudioReader {
  public:
-  // Fails for a missing or unreadable file and for formats other than WAV,
-  // AIFF and FLAC.
+  // Fails for a missing or unreadable file, for samples other than PCM and
+  // floating point outside WAV, AIFF and FLAC, and for a sample rate outside
+  // kMinSampleRate..kMaxSampleRate.
   static Error Open(const std::string& path, AudioReader* out);
   AudioReader() = default;
   ~AudioReader();
@@ -42,7 +45,8 @@ class AudioReader {
   int32_t channels() const { return info_.channels; }
   int32_t sampleRate() const { return info_.samplerate; }
   int64_t frames() const { return info_.frames; }
-  FileFormat format() const { return format_; }
+  FileFormat format() const { return format_; }  // the nearest of the three
+  const std::string& container() const { return container_; }  // libsndfile's name
   int subtype() const { return info_.format & SF_FORMAT_SUBMASK; }  // libsndfile's
   // The frames the header promises; more than frames() when the file was cut
   // short (libsndfile then reports what is there).
@@ -59,8 +63,11 @@ class AudioReader {
   int fd_ = -1;
   SF_INFO info_{};
   FileFormat format_ = FileFormat::kWav;
+  std::string container_;
+  bool foreign_ = false;  // not WAV, AIFF or FLAC
   int64_t declaredFrames_ = 0;
   int64_t framesRead_ = 0;
+  Error countFrames(const std::string& path);
   std::vector<float> chunk_;  // frames read from the file, not yet handed out
   size_t chunkAt_ = 0;        // first sample of chunk_ not yet handed out
 };
@@ -74,8 +81,10 @@ class AudioWriter {
   // Samples are scaled by 2^(bits-1) both ways (libsndfile reads that way but
   // writes with 2^(bits-1)-1), so integer input at unity gain comes back
   // sample for sample.
+  // `frames` is how many will be written (0 when not known): a WAV file
+  // beyond 4 GiB becomes RF64, an AIFF one is refused (CheckFits).
   static Error Open(int fd, FileFormat format, int sndfileSubtype, int32_t channels, int32_t sampleRate,
-                    AudioWriter* out);
+                    int64_t frames, AudioWriter* out);
   AudioWriter() = default;
   ~AudioWriter();
   AudioWriter(AudioWriter&& other) noexcept;
@@ -102,6 +111,16 @@ class AudioWriter {
   Error flush();
   static Error extendFmtChunk(int fd);
 };
+
+// The sample rates a host would run: outside them a header is wrong.
+inline constexpr int32_t kMinSampleRate = 1000;
+inline constexpr int32_t kMaxSampleRate = 768000;
+
+// Bytes of `frames` frames of the subtype.
+int64_t DataBytes(int sndfileSubtype, int32_t channels, int64_t frames);
+// Fails, with the way out, when `frames` frames do not fit the format
+// (AIFF's 32-bit sizes; WAV and FLAC hold any length).
+Error CheckFits(FileFormat f, int sndfileSubtype, int32_t channels, int64_t frames);
 
 // Frames per read and write call on the files: few system calls, small memory.
 inline constexpr int64_t kFileChunkFrames = 16384;

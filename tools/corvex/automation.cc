@@ -9,6 +9,7 @@
 #include "base/format.h"
 #include "corvex/class_choice.h"
 #include "corvex/parameter_value.h"
+#include "corvex/time_text.h"
 
 namespace corvex::cli {
 
@@ -57,6 +58,33 @@ Error splitLine(std::string_view line, UnitOf unitOf, Fields* f) {
 }
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The line without its comment: a '#' after a blank, outside a quoted
+// title, once TIME, TITLE and VALUE stand before it ("#5" may be a title).
+std::string_view withoutComment(std::string_view line) {
+  int words = 0;
+  bool quoted = false, inWord = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      quoted = c != '"';
+      if (!quoted) inWord = true;
+      continue;
+    }
+    if (isBlank(c)) {
+      inWord = false;
+      continue;
+    }
+    if (c == '#' && i > 0 && words >= 3) return TrimBlanks(line.substr(0, i));
+    if (!inWord) ++words;
+    inWord = true;
+    quoted = c == '"';
+  }
+  return line;
+}
+
+// Warnings about points past the end: the first few lines, then the count.
+constexpr int kPastEndWarnings = 5;
 }  // namespace
 
 Error ParseAutomation(std::string_view text, const std::string& fileName, const hostlib::Session& session,
@@ -76,17 +104,19 @@ Error ParseAutomation(std::string_view text, const std::string& fileName, const 
   std::map<uint32_t, Last> last;  // per parameter: its latest point so far
   std::vector<AutomationPoint> points;
   int lineNumber = 0;
+  int64_t pastEnd = 0;
   while (!text.empty()) {
     const size_t nl = text.find('\n');
     std::string_view line = TrimBlanks(text.substr(0, nl));
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     ++lineNumber;
     if (line.empty() || line.front() == '#') continue;
+    line = withoutComment(line);
     auto fail = [&](const Error& why) { return Errorf("%s:%d: %s", fileName, lineNumber, why.Message()); };
 
     Fields f;
     if (Error err = splitLine(line, unitOf, &f)) return fail(err);
-    const std::optional<double> time = ParseDecimal(f.time);
+    const std::optional<double> time = ParseTime(f.time);
     const double seconds = time.value_or(-1);
     if (!std::isfinite(seconds) || seconds < 0) {
       return fail(Errorf("time %q is not a number of seconds at or after 0", f.time));
@@ -104,11 +134,15 @@ Error ParseAutomation(std::string_view text, const std::string& fileName, const 
                          seconds, param->title, it->second.seconds, it->second.line));
     }
     last[p.id] = Last{seconds, lineNumber};
-    if (warnings && p.sample >= inputFrames) {
-      warnings->push_back(Sprintf("%s:%d: time %v s is past the end of the input (%v s)", fileName, lineNumber,
-                                  seconds, static_cast<double>(inputFrames) / sampleRate));
+    if (warnings && p.sample > inputFrames && ++pastEnd <= kPastEndWarnings) {
+      warnings->push_back(Sprintf("%s:%d: time %s s (sample %d) is past the end of the input (%v s, sample %d)",
+                                  fileName, lineNumber, f.time, p.sample,
+                                  static_cast<double>(inputFrames) / sampleRate, inputFrames));
     }
     points.push_back(p);
+  }
+  if (pastEnd > kPastEndWarnings) {
+    warnings->push_back(Sprintf("%s: %d more points past the end of the input", fileName, pastEnd - kPastEndWarnings));
   }
   *out = std::move(points);
   return Error();

@@ -13,6 +13,9 @@
 
 namespace corvex::cli {
 
+// The largest automation file read (a device that never ends is refused).
+inline constexpr int64_t kMaxAutomationBytes = int64_t{256} << 20;
+
 struct AutomationPoint {
   int64_t sample = 0;  // from the start of the render
   uint32_t id = 0;
@@ -24,10 +27,12 @@ struct AutomationPoint {
 // hold blanks, or be written in double quotes), VALUE as for --set (the last
 // word on the line, or the last two when the second is the unit; after a
 // quoted title, the rest of the line). A leading UTF-8 byte-order mark, blank
-// lines and lines starting with '#' are skipped. A parameter's times may not
-// decrease. Errors name the file and line ("FILE:3: ..."); a point at or past
-// `inputFrames` adds a warning naming its line. The points come back in file
-// order.
+// lines and lines starting with '#' are skipped, and a '#' after a blank
+// once the three fields stand before it starts a comment. A parameter's
+// times may not decrease. Errors name the file and line ("FILE:3: ..."); a
+// point past `inputFrames` (the sample just after the input) adds a warning
+// naming its line, the first few of them, then one with the count. The
+// points come back in file order.
 Error ParseAutomation(std::string_view text, const std::string& fileName, const hostlib::Session& session,
                       double sampleRate, int64_t inputFrames, std::vector<AutomationPoint>* out,
                       std::vector<std::string>* warnings);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/format.h"
+#include "corvex/output_file.h"
 
 #ifdef CORVEX_HAVE_CAIRO
 #include <cairo.h>
@@ -125,11 +126,8 @@ std::string FigureSvg(const Figure& f) {
 }
 
 Error WriteSvg(const Figure& f, const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  out << FigureSvg(f);
-  out.close();
-  if (!out) return Errorf("cannot write %q", path);
-  return Error();
+  const std::string svg = FigureSvg(f);
+  return WriteWholeFile(path, svg.data(), svg.size());
 }
 
 #ifdef CORVEX_HAVE_CAIRO
@@ -208,11 +206,19 @@ Error WritePng(const Figure& f, const std::string& path) {
     colour("#000000");
     text(kWidth - kRight + 32, ly, se.name, 0);
   }
-  const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+  // Encoded in memory, then written as every file of the tool is.
+  std::string png;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) return Errorf("cannot write %q: %s", path, cairo_status_to_string(status));
-  return Error();
+  return WriteWholeFile(path, png.data(), png.size());
 }
 void FinishPng() {
   cairo_debug_reset_static_data();

@@ -8,6 +8,7 @@
 
 #include "base/format.h"
 #include "corvex/command.h"
+#include "corvex/interrupt.h"
 
 namespace corvex::cli {
 namespace {
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   // Every failure is meant to be an Error with its message; this is the last
   // guard, so that nothing ends in std::terminate.
   try {
+    corvex::cli::InstallInterruptHandling();  // before any other thread
     return corvex::cli::run(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "corvex: internal error: %s\n", e.what());

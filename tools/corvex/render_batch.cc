@@ -1,9 +1,11 @@
 #include "corvex/render_batch.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,9 +25,11 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The name without its extension; ".flac" is all extension, as
+// FormatOfExtension reads it.
 std::string stem(const std::string& name) {
   const size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 const char* extensionOf(FileFormat f) {
@@ -150,6 +154,31 @@ Error PlanRenderJobs(const std::vector<std::string>& inputs, const std::string& 
   return Error();
 }
 
+std::string CutForMessage(const std::string& message) {
+  if (message.size() <= kMessageBytes) return message;
+  auto boundary = [&](size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(message[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  const size_t head = boundary(kMessageBytes * 3 / 4), tail = boundary(message.size() - kMessageBytes / 5);
+  return message.substr(0, head) + Sprintf("[... %d bytes ...]", tail - head) + message.substr(tail);
+}
+
+size_t WorkerCount() {
+  // The mask is sized up until it holds every processor the kernel knows.
+  for (size_t cpus = 1024; cpus <= (size_t{1} << 20); cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (set == nullptr) break;
+    const size_t bytes = CPU_ALLOC_SIZE(cpus);
+    const int rc = ::sched_getaffinity(0, bytes, set);
+    const int count = rc == 0 ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (rc == 0) return static_cast<size_t>(std::max(count, 1));
+    if (errno != EINVAL) break;
+  }
+  return std::max<size_t>(std::thread::hardware_concurrency(), 1);
+}
+
 size_t RunRenderBatch(const std::vector<RenderJob>& jobs, size_t workers, bool quiet, std::FILE* out, std::FILE* err,
                       const RenderOne& render) {
   std::vector<JobProgress> progress(jobs.size());
@@ -164,7 +193,7 @@ size_t RunRenderBatch(const std::vector<RenderJob>& jobs, size_t workers, bool q
       line.Print(err, warned.text());
       if (e) {
         ++failed;
-        line.Print(err, Sprintf("corvex render: %s: %s\n", jobs[i].in, e.Message()));
+        line.Print(err, CutForMessage(Sprintf("corvex render: %s: %s", jobs[i].in, e.Message())) + "\n");
       }
       line.Print(out, said.text());
       line.FileDone();

@@ -46,6 +46,16 @@ using RenderOne = std::function<Error(const RenderJob& job, std::FILE* out, std:
 Error PlanRenderJobs(const std::vector<std::string>& inputs, const std::string& dir, const FileFormat* format,
                      std::vector<RenderJob>* jobs);
 
+// `message` for one line of a terminal's scrollback: past kMessageBytes its
+// middle is cut (between UTF-8 characters) and the cut said, so a title or
+// a name of megabytes cannot flood the screen.
+inline constexpr size_t kMessageBytes = 2000;
+std::string CutForMessage(const std::string& message);
+
+// The threads a batch uses: the processors this process may run on (its
+// affinity mask, as `taskset` sets it), at least 1.
+size_t WorkerCount();
+
 // Runs every job on min(jobs, `workers`) threads; the progress line goes to
 // `err` when it is a terminal and `quiet` is false. Returns the number of
 // files that failed.

@@ -14,12 +14,11 @@ namespace {
 // cache the plug-in thread copies through (8 x 4096 stereo frames, 256 KiB).
 constexpr int64_t kBlockFrames = 4096;
 constexpr size_t kRingBlocks = 2 * kFileChunkFrames / kBlockFrames;
+constexpr int64_t kWriteBackBytes = int64_t{2} << 20;
 }  // namespace
 
-BlockRing::BlockRing(size_t blocks, size_t samplesPerBlock, Lazy lazy)
-    : blocks_(blocks),
-      wakeProducer_(lazy == Lazy::kProducer ? blocks / 2 : 1),
-      wakeConsumer_(lazy == Lazy::kConsumer ? blocks / 2 : 1) {
+BlockRing::BlockRing(size_t blocks, size_t samplesPerBlock)
+    : blocks_(blocks), wakeProducer_(std::max<size_t>(blocks / 2, 1)), wakeConsumer_(std::max<size_t>(blocks / 2, 1)) {
   for (Block& b : blocks_) b.samples.resize(samplesPerBlock);
 }
 
@@ -124,14 +123,14 @@ InputStream::InputStream(AudioReader& reader, int32_t channels)
     : reader_(reader),
       fileChannels_(reader.channels()),
       channels_(channels),
-      ring_(kRingBlocks, static_cast<size_t>(kBlockFrames) * static_cast<size_t>(std::max(channels, 1)),
-            BlockRing::Lazy::kProducer),
+      ring_(kRingBlocks, static_cast<size_t>(kBlockFrames) * static_cast<size_t>(std::max(channels, 1))),
       thread_([this] { readAll(); }) {}
 
 InputStream::~InputStream() { (void)Close(); }
 
 NonFiniteSamples InputStream::Close() {
   if (thread_.joinable()) {
+    releaseViewed();
     ring_.Stop();
     thread_.join();
   }
@@ -164,7 +163,32 @@ void InputStream::readAll() {
   }
 }
 
+void InputStream::releaseViewed() {
+  if (!viewed_) return;
+  viewed_ = false;
+  ended_ = current_->last;
+  current_ = nullptr;
+  ring_.Release();
+}
+
+bool InputStream::View(int64_t frames, const float** channels) {
+  releaseViewed();
+  if (ended_) return false;
+  if (current_ == nullptr) {
+    current_ = ring_.Filled();
+    at_ = 0;
+  }
+  if (current_->err || current_->frames - at_ < frames) return false;
+  for (int32_t c = 0; c < channels_; ++c) {
+    channels[c] = current_->samples.data() + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames) + at_;
+  }
+  at_ += frames;
+  viewed_ = at_ == current_->frames;
+  return true;
+}
+
 Error InputStream::Read(float* const* channels, int64_t frames, int64_t* got) {
+  releaseViewed();
   int64_t done = 0;
   *got = 0;
   while (done < frames && !ended_) {
@@ -195,7 +219,7 @@ OutputStream::OutputStream(AudioWriter& writer, int32_t channels, int fd)
     : writer_(writer),
       channels_(channels),
       fd_(fd),
-      ring_(kRingBlocks, static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels), BlockRing::Lazy::kConsumer),
+      ring_(kRingBlocks, static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels)),
       thread_([this] { writeAll(); }) {}
 
 OutputStream::~OutputStream() { (void)Finish(); }
@@ -203,6 +227,7 @@ OutputStream::~OutputStream() { (void)Finish(); }
 // Every block in order; after a failure the rest are only given back.
 void OutputStream::writeAll() {
   const auto channels = static_cast<size_t>(channels_);
+  int64_t unsynced = 0;  // bytes (as floats) written since the last write-back started
   std::vector<float> interleaved(static_cast<size_t>(kBlockFrames) * channels);
   int64_t position = 0;
   for (;;) {
@@ -223,10 +248,11 @@ void OutputStream::writeAll() {
       if (Error e = writer_.Write(interleaved.data(), b->frames)) {
         std::lock_guard lock(errMu_);
         err_ = e;
-      } else if (fd_ >= 0) {
+      } else if (fd_ >= 0 && (unsynced += b->frames * channels_ * 4) >= kWriteBackBytes) {
         // Only starts the write-back of dirty pages; its result changes
         // nothing (the closing sync reports what matters).
         (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        unsynced = 0;
       }
     }
     ring_.Release();
@@ -261,6 +287,26 @@ Error OutputStream::Write(const float* const* channels, int64_t offset, int64_t 
       if (Error err = hand(false)) return err;
     }
   }
+  std::lock_guard lock(errMu_);
+  return err_;
+}
+
+bool OutputStream::Reserve(int64_t frames, float** channels) {
+  if (finished_) return false;
+  if (current_ == nullptr) {
+    current_ = ring_.Free();
+    current_->frames = 0;
+  }
+  if (kBlockFrames - current_->frames < frames) return false;
+  for (int32_t c = 0; c < channels_; ++c) {
+    channels[c] = current_->samples.data() + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames) + current_->frames;
+  }
+  return true;
+}
+
+Error OutputStream::Commit(int64_t frames) {
+  current_->frames += frames;
+  if (current_->frames == kBlockFrames) return hand(false);
   std::lock_guard lock(errMu_);
   return err_;
 }

@@ -1,7 +1,9 @@
 // The render's file work beside its audio work: a reader thread decodes the
 // input and a writer thread encodes the output, each through a ring of
 // blocks allocated up front, so the thread that drives the plug-in never
-// waits on the disk while there is a block to take or a slot to fill.
+// waits on the disk while there is a block to take or a slot to fill. The
+// plug-in may process straight out of and into the ring's blocks (View,
+// Reserve) when a process call's frames lie in one block.
 //
 //   InputStream in(reader, 2);        // starts reading at once
 //   in.Read(channels, n, &got);       // planar frames, as the plug-in takes them
@@ -28,13 +30,13 @@
 namespace corvex::cli {
 
 // A fixed ring of blocks of planar frames, handed from a producer thread to
-// a consumer thread. Nothing allocates after construction. The file
-// thread's side is woken only once half the ring waits for it, so the
-// plug-in thread pays a wake-up per half ring, not per block.
+// a consumer thread. Nothing allocates after construction. A side that
+// waits is woken only once half the ring is ready for it (or the last block
+// is), so either thread pays a wake-up and a sleep per half ring, not per
+// block.
 class BlockRing {
  public:
-  enum class Lazy { kProducer, kConsumer };
-  BlockRing(size_t blocks, size_t samplesPerBlock, Lazy lazy);
+  BlockRing(size_t blocks, size_t samplesPerBlock);
 
   struct Block {
     std::vector<float> samples;
@@ -89,11 +91,17 @@ class InputStream {
   // Up to `frames` frames into channels[0..channels), the count in *got
   // (less only at the end); the reader's error when it failed there.
   Error Read(float* const* channels, int64_t frames, int64_t* got);
+  // `frames` frames without a copy: channels[c] points into the ring, valid
+  // until the next call. False (nothing taken) when they are not all in
+  // one block; Read then copies them.
+  bool View(int64_t frames, const float** channels);
   // Stops reading; the non-finite samples of everything read.
   NonFiniteSamples Close();
 
  private:
   void readAll();
+  // Gives back the block a View used up.
+  void releaseViewed();
 
   AudioReader& reader_;
   int32_t fileChannels_;
@@ -102,6 +110,7 @@ class InputStream {
   BlockRing::Block* current_ = nullptr;
   int64_t at_ = 0;  // frames of current_ handed out
   bool ended_ = false;
+  bool viewed_ = false;  // current_ is used up by a View, given back on the next call
   NonFiniteSamples nonFinite_;  // the reading thread's until it has ended
   std::thread thread_;
 };
@@ -112,7 +121,7 @@ class OutputStream {
   // and writes them to `writer`, on a thread of its own; `writer` must
   // outlive the stream and may be used again after Finish. With the file's
   // descriptor `fd` the thread also starts the disk write-back of what it
-  // wrote, so the closing sync finds little left to wait for.
+  // wrote, every 2 MiB, so the closing sync finds little left to wait for.
   OutputStream(AudioWriter& writer, int32_t channels, int fd = -1);
   ~OutputStream();
   OutputStream(const OutputStream&) = delete;
@@ -121,6 +130,11 @@ class OutputStream {
   // Queues `frames` frames of channels[c] + offset; the writer's first
   // error, once it has failed.
   Error Write(const float* const* channels, int64_t offset, int64_t frames);
+  // Room for `frames` frames in the ring without a copy: channels[c] points
+  // there, for the caller to fill before Commit(frames). False when they do
+  // not fit the current block; Write then copies them.
+  bool Reserve(int64_t frames, float** channels);
+  Error Commit(int64_t frames);
   // Waits until every queued frame is written; the writer's first error.
   Error Finish();
   // The non-finite samples written; complete after Finish.

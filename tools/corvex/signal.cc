@@ -40,11 +40,11 @@ bool readNumber(const std::string& s, double* x) {
 Error writeSignal(const std::string& path, double seconds, int32_t rate, double level) {
   PendingOutput file;
   if (Error err = file.Create(path)) return err;
+  const auto frames = static_cast<int64_t>(std::llround(seconds * rate));
   AudioWriter writer;
-  if (Error err = AudioWriter::Open(file.fd(), FileFormat::kWav, SF_FORMAT_FLOAT, 2, rate, &writer)) {
+  if (Error err = AudioWriter::Open(file.fd(), FileFormat::kWav, SF_FORMAT_FLOAT, 2, rate, frames, &writer)) {
     return err;
   }
-  const auto frames = static_cast<int64_t>(std::llround(seconds * rate));
   const int64_t sweepFrames = frames * 3 / 4;
   const double amplitude = std::pow(10.0, level / 20.0);
   const double f0 = 20, f1 = std::min(20000.0, rate * 0.45);

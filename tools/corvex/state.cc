@@ -135,7 +135,7 @@ int runState(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   std::string text;
   if (decode) {
     std::string bytes;
-    if (Error e = ReadWholeFile(decodeFile, &bytes)) return fail(e);
+    if (Error e = ReadWholeFile(decodeFile, &bytes, kMaxStateBytes)) return fail(e);
     blob.assign(bytes.begin(), bytes.end());
   } else {
     if (Error e = plugin.session->GetState(&blob)) return fail(Errorf("class %q refused %w", plugin.className, e));

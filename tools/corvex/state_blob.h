@@ -29,6 +29,8 @@ struct DecodedState {
 };
 
 inline constexpr uint64_t kCustomStateLimit = 67108864;  // 64 MiB, as loaders enforce
+// The largest state file read: the custom part's limit and the records.
+inline constexpr int64_t kMaxStateBytes = int64_t{64} << 20;
 
 // True when the blob starts with the magic.
 bool HasStateMagic(const std::vector<uint8_t>& blob);

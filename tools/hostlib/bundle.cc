@@ -1,13 +1,12 @@
 #include "hostlib/bundle.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "base/format.h"
+#include "platform/library.h"
 
 namespace corvex::hostlib {
 namespace {
@@ -16,10 +15,22 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kBundleSuffix = ".vst3";
 
-std::string lastDlError() {
-  const char* text = dlerror();
-  return text != nullptr ? std::string(text) : std::string("unknown error");
-}
+// Where each platform's module lives in the bundle, and the entry points
+// the host calls around its use.
+#if defined(_WIN32)
+constexpr std::string_view kModuleFolder = "Contents/x86_64-win/";
+constexpr std::string_view kModuleSuffix = ".vst3";
+constexpr const char* kEntryName = "InitDll";
+constexpr const char* kExitName = "ExitDll";
+using ModuleEntryFn = bool (*)();
+bool callEntry(void* entry, void* /*library*/) { return reinterpret_cast<ModuleEntryFn>(entry)(); }
+#else
+constexpr std::string_view kModuleFolder = "Contents/x86_64-linux/";
+constexpr std::string_view kModuleSuffix = ".so";
+constexpr const char* kEntryName = "ModuleEntry";
+constexpr const char* kExitName = "ModuleExit";
+bool callEntry(void* entry, void* library) { return reinterpret_cast<::vst3::ModuleEntryFn>(entry)(library); }
+#endif
 
 }  // namespace
 
@@ -45,7 +56,7 @@ Error FindModule(const std::string& bundlePath, std::string* modulePath) {
                   ErrNotBundle);
   }
   const std::string name = folder.substr(0, folder.size() - kBundleSuffix.size());
-  const std::string relative = "Contents/x86_64-linux/" + name + ".so";
+  const std::string relative = std::string(kModuleFolder) + name + std::string(kModuleSuffix);
   const fs::path module = dir / relative;
   if (!fs::is_regular_file(module, ec)) {
     return Errorf("open bundle %q: %w: no module %s", bundlePath, ErrNotBundle, relative);
@@ -59,39 +70,39 @@ Error Bundle::Open(const std::string& bundlePath, std::unique_ptr<Bundle>* out) 
   std::string modulePath;
   if (Error err = FindModule(bundlePath, &modulePath)) return err;
 
-  // modulePath is absolute, so dlopen never searches the library path.
-  void* handle = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // modulePath is absolute, so the loader never searches the library path.
+  std::string why;
+  void* handle = platform::OpenLibrary(modulePath, platform::SymbolScope::Local, &why);
   if (handle == nullptr) {
-    return Errorf("open bundle %q: %w: %s", bundlePath, ErrLoadFailed, lastDlError());
+    return Errorf("open bundle %q: %w: %s", bundlePath, ErrLoadFailed, why);
   }
 
-  const char* const names[] = {"ModuleEntry", "ModuleExit", "GetPluginFactory"};
+  const char* const names[] = {kEntryName, kExitName, "GetPluginFactory"};
   void* symbols[3] = {};
   std::vector<std::string> missing;
   for (int i = 0; i < 3; ++i) {
-    symbols[i] = dlsym(handle, names[i]);
+    symbols[i] = platform::LibrarySymbol(handle, names[i], &why);
     if (symbols[i] == nullptr) missing.emplace_back(names[i]);
   }
   if (!missing.empty()) {
-    dlclose(handle);
+    platform::CloseLibrary(handle, &why);
     std::string list;
     for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
     return Errorf("open bundle %q: %w%s %s", bundlePath, ErrMissingEntryPoint,
                   missing.size() > 1 ? "s" : "", list);
   }
-  auto moduleEntry = reinterpret_cast<::vst3::ModuleEntryFn>(symbols[0]);
   auto moduleExit = reinterpret_cast<::vst3::ModuleExitFn>(symbols[1]);
   auto getPluginFactory = reinterpret_cast<::vst3::GetPluginFactoryFn>(symbols[2]);
 
-  if (!moduleEntry(handle)) {
+  if (!callEntry(symbols[0], handle)) {
     // A module that refused entry gets no ModuleExit.
-    dlclose(handle);
+    platform::CloseLibrary(handle, &why);
     return Errorf("open bundle %q: %w", bundlePath, ErrModuleEntryFailed);
   }
   ::vst3::IPluginFactory* factory = getPluginFactory();
   if (factory == nullptr) {
     moduleExit();
-    dlclose(handle);
+    platform::CloseLibrary(handle, &why);
     return Errorf("open bundle %q: %w", bundlePath, ErrNoFactory);
   }
 
@@ -114,10 +125,11 @@ Error Bundle::Close() {
     factory_->vtbl->release(factory_);
     factory_ = nullptr;
   }
-  if (!moduleExit_()) errs.push_back(Errorf("close bundle %q: ModuleExit returned false", path_));
+  if (!moduleExit_()) errs.push_back(Errorf("close bundle %q: %s returned false", path_, kExitName));
   moduleExit_ = nullptr;
-  if (dlclose(handle_) != 0) {
-    errs.push_back(Errorf("close bundle %q: dlclose failed: %s", path_, lastDlError()));
+  std::string why;
+  if (!platform::CloseLibrary(handle_, &why)) {
+    errs.push_back(Errorf("close bundle %q: dlclose failed: %s", path_, why));
   }
   handle_ = nullptr;
   return Join(std::move(errs));
@@ -125,7 +137,34 @@ Error Bundle::Close() {
 
 void* Bundle::RawSymbol(const char* name) const {
   if (handle_ == nullptr) return nullptr;
-  return dlsym(handle_, name);
+  std::string why;
+  return platform::LibrarySymbol(handle_, name, &why);
+}
+
+std::unique_ptr<RawModule> RawModule::Load(const std::string& modulePath, std::string* why) {
+  std::unique_ptr<RawModule> m(new RawModule());
+  m->handle_ = platform::OpenLibrary(modulePath, platform::SymbolScope::Local, why);
+  if (m->handle_ == nullptr) return nullptr;
+  std::string missing;
+  m->entry_ = platform::LibrarySymbol(m->handle_, kEntryName, &missing);
+  m->exit_ = platform::LibrarySymbol(m->handle_, kExitName, &missing);
+  m->getFactory_ = platform::LibrarySymbol(m->handle_, "GetPluginFactory", &missing);
+  if (m->entry_ == nullptr || m->exit_ == nullptr || m->getFactory_ == nullptr) {
+    *why = "missing entry point: " + missing;
+    return nullptr;
+  }
+  return m;
+}
+
+RawModule::~RawModule() {
+  std::string why;
+  platform::CloseLibrary(handle_, &why);
+}
+
+bool RawModule::Enter() { return callEntry(entry_, handle_); }
+bool RawModule::Exit() { return reinterpret_cast<::vst3::ModuleExitFn>(exit_)(); }
+::vst3::IPluginFactory* RawModule::GetFactory() {
+  return reinterpret_cast<::vst3::GetPluginFactoryFn>(getFactory_)();
 }
 
 }  // namespace corvex::hostlib

@@ -1,4 +1,6 @@
-// Bundle: a VST 3 bundle loaded the way a Linux host loads it.
+// Bundle: a VST 3 bundle loaded the way a Linux host loads it (built for
+// Windows: the way a Windows host does, with Contents/x86_64-win/NAME.vst3,
+// LoadLibrary and InitDll/ExitDll in place of the Linux names below).
 //
 // API (contract first; implementation in bundle.cc):
 //
@@ -54,6 +56,29 @@ inline const Error ErrNoFactory = Error::New("GetPluginFactory returned null");
 // for a folder named NAME.vst3. Checks steps 1 and 2 of Open without loading
 // anything; *modulePath is absolute.
 Error FindModule(const std::string& bundlePath, std::string* modulePath);
+
+// A module's entry points with no Bundle around them, for tests of the raw
+// protocol: Enter and Exit call this platform's pair (ModuleEntry with the
+// library handle and ModuleExit; InitDll and ExitDll on Windows).
+class RawModule {
+ public:
+  // Opens the module file (no entry call yet); null with the reason in *why.
+  static std::unique_ptr<RawModule> Load(const std::string& modulePath, std::string* why);
+  ~RawModule();
+  RawModule(const RawModule&) = delete;
+  RawModule& operator=(const RawModule&) = delete;
+
+  bool Enter();
+  bool Exit();
+  ::vst3::IPluginFactory* GetFactory();
+
+ private:
+  RawModule() = default;
+  void* handle_ = nullptr;
+  void* entry_ = nullptr;
+  void* exit_ = nullptr;
+  void* getFactory_ = nullptr;
+};
 
 class Bundle {
  public:

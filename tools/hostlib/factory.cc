@@ -102,9 +102,11 @@ std::vector<std::string> FactoryFlagNames(int32_t flags) {
 
 std::string FormatUid(const ::vst3::Uid& uid) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  ::vst3::Uid words = uid;
+  ::vst3::swapUidOrder(words.bytes);
   std::string s;
   s.reserve(32);
-  for (uint8_t b : uid.bytes) {
+  for (uint8_t b : words.bytes) {
     s.push_back(kHex[b >> 4]);
     s.push_back(kHex[b & 15]);
   }

@@ -52,7 +52,8 @@ Error CreateInstance(::vst3::IPluginFactory* factory, const ::vst3::Uid& cid,
 // bit order; a bit without a name appears as "0x00000040".
 std::vector<std::string> FactoryFlagNames(int32_t flags);
 
-// A class ID as 32 upper-case hexadecimal digits, in byte order.
+// A class ID (as the factory reports it) in its text form: 32 upper-case
+// hexadecimal digits, the four words in order, the same on every platform.
 std::string FormatUid(const ::vst3::Uid& uid);
 
 // The text of a fixed 8-bit field: up to the first zero or `capacity` bytes.

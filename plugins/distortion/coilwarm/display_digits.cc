@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/crmath/crmath.h"
 #include "base/decimal.h"
 #include "base/format.h"
 
@@ -44,7 +45,7 @@ double roundHalfEven(double x) {
 
 std::string displayDigits(int digits, double x) {
   if (x == 0.0) return "0";
-  const double m = std::floor(std::log(std::fabs(x)) * kInvLn10);
+  const double m = std::floor(corvex::crmath::log(std::fabs(x)) * kInvLn10);
   const double e = static_cast<double>(digits) - m - 1.0;
   const double scale = powerOfTen(e);
   const double y = std::round(x * scale);

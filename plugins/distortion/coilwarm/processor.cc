@@ -40,6 +40,7 @@ processor::processor(uint8_t number) : buses_(corvex::bus::Stereo()), spec_(edit
   // is not acted on.
   dc_ = corvex::param::New(kDCParameterID, "DC Filter Freq.")
             .ShortName("DC Frq.")
+            .Symbol("dc_filter_freq")  // LV2 sessions store it: never change it
             .Range(1, 100)
             .Default(12)
             .Logarithmic(100)
@@ -53,6 +54,7 @@ processor::processor(uint8_t number) : buses_(corvex::bus::Stereo()), spec_(edit
     // so every use of the parameter.
     damping_ = corvex::param::New(kDampingParameterID, "Damping Freq,")
                    .ShortName("Damping")
+                   .Symbol("damping_freq")
                    .Range(10, 16)
                    .Default(spec_.unassignedDamp ? 10 : 12)
                    .Logarithmic(2)
@@ -68,6 +70,14 @@ std::string processor::formatDamping(double x) const {
   // An unassigned damping control shows 0 at its minimum until first touched.
   if (spec_.unassignedDamp && x == damping_->Min && !dampEdited_.load()) return "0";
   return displayDigits(3, x);
+}
+
+bool processor::IsUnassigned(uint32_t id) {
+  return HasUnassignedState(id) && !dampEdited_.load() && damping_->GetNormalized() == 0.0;
+}
+
+void processor::SetAssigned(uint32_t id, bool assigned) {
+  if (HasUnassignedState(id)) dampEdited_.store(assigned);
 }
 
 void processor::markDampingEdit(uint32_t id) {

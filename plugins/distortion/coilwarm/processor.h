@@ -28,7 +28,8 @@ class processor final : public corvex::plugin::Processor,
                         public corvex::plugin::StatefulProcessor,
                         public corvex::plugin::FactoryProgramProvider,
                         public corvex::plugin::ControllerParameterProcessor,
-                        public corvex::plugin::AutomationParameterProcessor {
+                        public corvex::plugin::AutomationParameterProcessor,
+                        public corvex::plugin::AssignableParameterProcessor {
  public:
   // `number` 0 to 4; anything else is a programming fault (throws).
   explicit processor(uint8_t number);
@@ -55,6 +56,12 @@ class processor final : public corvex::plugin::Processor,
   // Any edit of the damping parameter marks it edited. [main / audio thread]
   void ControllerParameterChanged(uint32_t id, double) override { markDampingEdit(id); }
   void AutomationParameterChanged(uint32_t id, double) override { markDampingEdit(id); }
+
+  // The retained editions' damping: unassigned while unedited at 10 kHz.
+  // [any thread]
+  bool HasUnassignedState(uint32_t id) override { return spec_.unassignedDamp && id == kDampingParameterID; }
+  bool IsUnassigned(uint32_t id) override;
+  void SetAssigned(uint32_t id, bool assigned) override;
 
   // Introspection [main thread]
   const specification& spec() const { return spec_; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/crmath/crmath.h"
 #include "dsp/filter/hilbert/design.h"
 
 namespace coilwarm {
@@ -22,7 +23,7 @@ constexpr double kMaxPole = 1.0 - std::numeric_limits<double>::epsilon() / 2;
 void firstOrder::configure(bool highPass, double rate, double frequency) {
   const double ratio = frequency / rate;
   const double w = std::min(ratio, kMaxRatio);
-  const double t = std::tan(w * kPi);
+  const double t = corvex::crmath::tan(w * kPi);
   gain = highPass ? 1.0 / (1.0 + t) : (1.0 / (1.0 + t)) * t;
   pole = std::clamp((1.0 - t) / (1.0 + t), -kMaxPole, kMaxPole);
 }

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "base/crmath/crmath.h"
 #include "base/format.h"
 #include "framework/param/errors.h"
+#include "framework/param/symbol.h"
 
 namespace corvex::param {
 
@@ -23,6 +25,11 @@ Builder& Builder::Range(double min, double max) {
 
 Builder& Builder::ShortName(std::string text) {
   s_->param->ShortName = std::move(text);
+  return *this;
+}
+
+Builder& Builder::Symbol(std::string text) {
+  s_->param->Symbol = std::move(text);
   return *this;
 }
 
@@ -54,7 +61,7 @@ Builder& Builder::Logarithmic(double factor) {
     record(Errorf("factor %v: %w", factor, ErrInvalidCurveFactor));
   } else {
     s_->param->logarithmicFactor_ = factor;
-    s_->param->logarithmicScale_ = std::log1p(factor);
+    s_->param->logarithmicScale_ = crmath::log1p(factor);
   }
   return *this;
 }
@@ -95,6 +102,7 @@ std::pair<ParameterPtr, Error> Builder::TryBuild() {
   Parameter& p = *s_->param;
   p.DefaultValue = p.Normalize(s_->rawDefault);
   p.SetNormalized(p.DefaultValue);
+  if (p.Symbol.empty()) p.Symbol = SymbolFromName(p.Name);
   return {s_->param, validate()};
 }
 
@@ -104,6 +112,7 @@ Error Builder::validate() const {
   const Parameter& p = *s_->param;
   std::vector<Error> errs = s_->errs;
   if (p.Name.empty()) errs.push_back(ErrMissingName);
+  if (!ValidSymbol(p.Symbol)) errs.push_back(Errorf("%q: symbol %q is not a C identifier", p.Name, p.Symbol));
   if (!(p.Min < p.Max)) {
     errs.push_back(Errorf("%q: min %v, max %v: %w", p.Name, p.Min, p.Max, ErrInvalidRange));
   }

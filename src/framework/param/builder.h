@@ -27,6 +27,8 @@ class Builder {
   // Plain range; checked only in TryBuild.
   Builder& Range(double min, double max);
   Builder& ShortName(std::string text);
+  // The stable machine name (a C identifier); by default made from the name.
+  Builder& Symbol(std::string text);
   Builder& Unit(std::string text);
   // n >= 0; 0 makes the parameter continuous.
   Builder& Steps(int32_t n);

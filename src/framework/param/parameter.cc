@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/crmath/crmath.h"
 #include "base/format.h"
 #include "framework/param/number_text.h"
 
@@ -32,7 +33,7 @@ double Parameter::Normalize(double plain) const {
   if (Max <= Min) return 0.0;
   double t = clamp01((plain - Min) / (Max - Min));
   if (logarithmicFactor_ > kMinLogFactor && t > 0.0 && t < 1.0) {
-    return std::log1p(logarithmicFactor_ * t) / logarithmicScale_;
+    return crmath::log1p(logarithmicFactor_ * t) / logarithmicScale_;
   }
   return t;
 }
@@ -45,7 +46,7 @@ double Parameter::Denormalize(double normalized) const {
   if (n == 1.0) return Max;
   double t = n;
   if (logarithmicFactor_ > kMinLogFactor) {
-    t = clamp01(std::expm1(n * logarithmicScale_) / logarithmicFactor_);
+    t = clamp01(crmath::expm1(n * logarithmicScale_) / logarithmicFactor_);
   }
   double plain = t * (Max - Min) + Min;
   return plain < Max ? plain : Max;

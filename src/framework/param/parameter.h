@@ -49,6 +49,10 @@ class Parameter {
   uint32_t ID = 0;
   std::string Name;
   std::string ShortName;
+  // Machine name, unique in the registry's formats that use one (LV2 port
+  // symbols): Builder::Symbol, else made from Name when built; never
+  // changed afterwards (framework/param/symbol.h).
+  std::string Symbol;
   std::string Unit;       // unit label, may be empty
   double Min = 0.0;       // plain value at normalized 0
   double Max = 1.0;       // plain value at normalized 1

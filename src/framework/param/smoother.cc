@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "base/crmath/crmath.h"
+
 namespace corvex::param {
 
 namespace {
@@ -124,8 +126,8 @@ void Smoother::beginRamp(double target) {
   snapAt_ = rising_ ? target - threshold : target + threshold;
   if (smoothingType_ == SmoothingType::Logarithmic && from > 0 && target > 0) {
     activeMode_ = SmoothingType::Logarithmic;
-    logStep_ = (std::log(target) - std::log(from)) / samples;
-    ratio_ = std::exp(logStep_);
+    logStep_ = (crmath::log(target) - crmath::log(from)) / samples;
+    ratio_ = crmath::exp(logStep_);
   } else {
     activeMode_ = SmoothingType::Linear;
     step_ = (target - from) / samples;

@@ -49,6 +49,22 @@ class AutomationParameterProcessor {
   virtual void AutomationParameterChanged(uint32_t id, double normalized) = 0;
 };
 
+// Parameters that start unassigned: untouched at their range minimum they
+// stand for none of the range's values (the processor's own default sound),
+// and their first edit assigns them. For faces whose hosts know no
+// "untouched" value (an LV2 port shows the unassigned state as a value of
+// its own). [any thread; each call a single atomic access]
+class AssignableParameterProcessor {
+ public:
+  virtual ~AssignableParameterProcessor() = default;
+  // The parameter has an unassigned state (fixed for the processor's life).
+  virtual bool HasUnassignedState(uint32_t id) = 0;
+  virtual bool IsUnassigned(uint32_t id) = 0;
+  // Marks the parameter edited, or not: with its value at the minimum, not
+  // edited is unassigned.
+  virtual void SetAssigned(uint32_t id, bool assigned) = 0;
+};
+
 // Receives a callable that tells the host the latency changed.
 class LatencyChangeProcessor {
  public:

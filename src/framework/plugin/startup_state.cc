@@ -1,9 +1,9 @@
 #include "framework/plugin/startup_state.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <string>
+
+#include "platform/stderr.h"
 
 namespace corvex::plugin {
 
@@ -14,8 +14,7 @@ std::atomic<bool> failed{false};
 void failStartup(const Error& err) {
   if (failed.exchange(true)) return;
   std::string line = "corvex: " + err.Message() + "\n";
-  ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-  (void)written;
+  platform::WriteStderr(line);
 }
 
 bool startupFailed() { return failed.load(std::memory_order_acquire); }

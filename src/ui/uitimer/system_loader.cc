@@ -1,6 +1,5 @@
-#include <dlfcn.h>
-
 #include "base/format.h"
+#include "platform/library.h"
 #include "ui/uitimer/loader.h"
 
 namespace corvex::uitimer {
@@ -8,17 +7,16 @@ namespace corvex::uitimer {
 Loader SystemLoader() {
   Loader loader;
   loader.open = [](const std::string& path, void** library) -> Error {
-    *library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    std::string why;
+    *library = platform::OpenLibrary(path, platform::SymbolScope::Global, &why);
     if (*library != nullptr) return Error();
-    const char* why = ::dlerror();
-    return Errorf("uitimer: cannot load %s: %s", path, why ? why : "unknown loader error");
+    return Errorf("uitimer: cannot load %s: %s", path, why);
   };
   loader.symbol = [](void* library, const char* name, void** address) -> Error {
-    ::dlerror();
-    *address = ::dlsym(library, name);
+    std::string why;
+    *address = platform::LibrarySymbol(library, name, &why);
     if (*address != nullptr) return Error();
-    const char* why = ::dlerror();
-    return Errorf("uitimer: no symbol %s: %s", name, why ? why : "null address");
+    return Errorf("uitimer: no symbol %s: %s", name, why);
   };
   return loader;
 }

@@ -3,8 +3,6 @@
 // functions named in `symbols` are called.
 #include "ui/uitimer/uitimer.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <ctime>
 #include <exception>
@@ -13,6 +11,8 @@
 #include <unordered_map>
 
 #include "base/format.h"
+#include "platform/local_time.h"
+#include "platform/stderr.h"
 
 namespace corvex::uitimer {
 
@@ -64,13 +64,11 @@ Loader* currentLoader() {
 
 void logTickFault(const std::string& fault) {
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalTime(now);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
   std::string line = Sprintf("%s uitimer: panic in tick: %s\n", stamp, fault);
-  ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
-  (void)n;
+  platform::WriteStderr(line);
 }
 
 // Called by the run loop on the main thread with the timer's identifier.

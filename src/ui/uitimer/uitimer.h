@@ -5,6 +5,8 @@
 // time, once per process, through a Loader (loader.h); the outcome of that
 // first load, failure included, holds for every later Start. Where the
 // system has no such library (Linux), Start fails with the loader's error.
+// On Windows the same interface is a Win32 timer on a hidden window of the
+// module's own, its USER32 functions loaded the same way (uitimer_windows.cc).
 //
 //   auto [stop, err] = uitimer::Start(std::chrono::milliseconds(16), [] { ... });
 //   ...

@@ -5,19 +5,66 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/thread_key.h"
+
 namespace corvex::bridge {
 
 namespace {
 
-constexpr int kSlots = 64;
+// A line of its own: the owner stores into it on every outermost section,
+// and a neighbour's stores must not take the line away (128 bytes, as
+// adjacent-line prefetching pairs lines).
+constexpr size_t kLine = 128;
 
-struct alignas(64) Slot {
-  std::atomic<uint64_t> epoch{0};  // 0: free
+}  // namespace
+
+struct alignas(kLine) ReaderSlot {
+  std::atomic<uint64_t> epoch{0};  // 0: no section open
+  std::atomic<bool> claimed{false};
+  uint32_t depth = 0;  // open sections of the owning thread; only it touches this
 };
 
-Slot slots[kSlots];
-std::atomic<uint64_t> overflowReaders{0};
-std::atomic<uint64_t> globalEpoch{1};
+namespace {
+
+ReaderSlot slots[kReaderSlots];
+// Changed only when a thread claims or gives back a slot: a thread that
+// finds every slot taken learns it without scanning them all.
+alignas(kLine) std::atomic<size_t> slotsTaken{0};
+alignas(kLine) std::atomic<uint64_t> globalEpoch{1};
+alignas(kLine) std::atomic<uint64_t> overflowReaders{0};
+
+// A thread that ends gives its slot back. (A section cannot be open: the
+// exit unwinds through it first.)
+void releaseSlot(void* value) {
+  auto* slot = static_cast<ReaderSlot*>(value);
+  slot->depth = 0;
+  slot->epoch.store(0, std::memory_order_release);
+  slot->claimed.store(false, std::memory_order_release);
+  slotsTaken.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Made on first use and deleted at unload (see thread_key.h).
+platform::ThreadKey& slotKey() {
+  static platform::ThreadKey key(releaseSlot);
+  return key;
+}
+
+// Once per thread: the first free slot, or null when every slot is held by
+// a live thread or the key cannot keep it.
+[[gnu::noinline]] ReaderSlot* claimSlot(platform::ThreadKey& key) {
+  if (!key.usable() || slotsTaken.load(std::memory_order_relaxed) >= kReaderSlots) return nullptr;
+  for (ReaderSlot& slot : slots) {
+    if (slot.claimed.load(std::memory_order_relaxed)) continue;
+    if (slot.claimed.exchange(true, std::memory_order_acquire)) continue;
+    if (!key.set(&slot)) {
+      slot.claimed.store(false, std::memory_order_release);
+      return nullptr;
+    }
+    slotsTaken.fetch_add(1, std::memory_order_relaxed);
+    return &slot;
+  }
+  return nullptr;
+}
 
 struct Retired {
   uint64_t epoch;
@@ -50,35 +97,30 @@ void growFor(std::vector<T>& v, size_t needed) {
   if (v.capacity() < needed) v.reserve(std::max(needed, 2 * v.capacity()));
 }
 
-// Start the slot scan at a place that differs between threads without
-// thread-local storage: the stack address of the caller.
-int firstSlot() {
-  int marker = 0;
-  auto addr = reinterpret_cast<uintptr_t>(&marker);
-  return static_cast<int>((addr >> 12) % kSlots);
-}
-
 }  // namespace
 
-ReadSection::ReadSection() : slot_(-1) {
-  const int start = firstSlot();
-  for (int k = 0; k < kSlots; ++k) {
-    int i = (start + k) % kSlots;
-    uint64_t expected = 0;
-    uint64_t epoch = globalEpoch.load(std::memory_order_seq_cst);
-    if (slots[i].epoch.compare_exchange_strong(expected, epoch, std::memory_order_seq_cst)) {
-      slot_ = i;
-      return;
-    }
+// The epoch store is sequentially consistent, as are the pointer loads that
+// follow it in the section and a writer's publication, epoch increment and
+// slot scan: a scan that still reads 0 here comes before the store in that
+// one order, so the section's loads see every replacement retired before
+// the scan.
+ReadSection::ReadSection() {
+  platform::ThreadKey& key = slotKey();
+  auto* slot = static_cast<ReaderSlot*>(key.get());
+  if (slot == nullptr) slot = claimSlot(key);
+  slot_ = slot;
+  if (slot == nullptr) {
+    overflowReaders.fetch_add(1, std::memory_order_seq_cst);
+    return;
   }
-  overflowReaders.fetch_add(1, std::memory_order_seq_cst);
+  if (slot->depth++ == 0) slot->epoch.store(globalEpoch.load(std::memory_order_seq_cst), std::memory_order_seq_cst);
 }
 
 ReadSection::~ReadSection() {
-  if (slot_ >= 0) {
-    slots[slot_].epoch.store(0, std::memory_order_release);
-  } else {
+  if (slot_ == nullptr) {
     overflowReaders.fetch_sub(1, std::memory_order_release);
+  } else if (--slot_->depth == 0) {
+    slot_->epoch.store(0, std::memory_order_release);
   }
 }
 
@@ -102,7 +144,7 @@ size_t reclaim() noexcept {
     if (list.items.empty()) return 0;
     if (overflowReaders.load(std::memory_order_seq_cst) != 0) return 0;
     uint64_t oldest = UINT64_MAX;  // oldest epoch among open read sections
-    for (const Slot& s : slots) {
+    for (const ReaderSlot& s : slots) {
       uint64_t e = s.epoch.load(std::memory_order_seq_cst);
       if (e != 0 && e < oldest) oldest = e;
     }
@@ -135,6 +177,12 @@ size_t reclaim() noexcept {
 size_t pendingRetired() {
   std::lock_guard lock(retiredMu);
   return retiredList().items.size();
+}
+
+size_t readerSlotsInUse() {
+  size_t n = 0;
+  for (const ReaderSlot& s : slots) n += s.claimed.load(std::memory_order_acquire) ? 1 : 0;
+  return n;
 }
 
 }  // namespace corvex::bridge

@@ -6,18 +6,25 @@
 // the old object instead of freeing it; a retired object is freed once no
 // read section that could have seen it is still open.
 //
-// The scheme is epoch-based reclamation with a fixed array of reader slots:
-// a reader claims a free slot with one compare-and-swap and stores the global
-// epoch in it; a writer retires an object tagged with the epoch current at
-// retirement (then advances the epoch) and frees it when every occupied slot
-// holds a later epoch. Writers never wait for readers, so a bridge call that
-// re-enters the module (a host callback that releases another instance) can
-// never deadlock; unlike hazard pointers, readers protect any number of
-// objects with one slot. If all slots are taken, readers fall back to an
-// overflow counter, and nothing is freed while it is non-zero.
+// The scheme is epoch-based reclamation with one reader slot per thread: a
+// thread claims a slot of a fixed array on its first read section and keeps
+// it until it exits; entering a read section stores the global epoch in the
+// thread's own slot (one sequentially consistent store to a cache line no
+// other thread writes), nested sections keep the outermost epoch. A writer
+// retires an object tagged with the epoch current at retirement (then
+// advances the epoch) and frees it when every slot in a section holds a
+// later epoch.
+// Writers never wait for readers, so a bridge call that re-enters the module
+// (a host callback that releases another instance) can never deadlock;
+// unlike hazard pointers, readers protect any number of objects with one
+// slot. A thread that finds no free slot (more live threads than slots)
+// falls back to an overflow counter, and nothing is freed while it is
+// non-zero.
 //
-// Slots are claimed per read section, not per thread, so the module needs no
-// thread-local storage (whose first use in a loaded module can allocate).
+// The slot is found through a thread key (platform/thread_key.h), not a C++
+// thread_local: the key's exit callback gives the slot back, and the module
+// deletes the key when it is unloaded, so threads that outlive the module
+// run none of its code when they exit.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +33,11 @@
 
 namespace corvex::bridge {
 
+struct ReaderSlot;
+
+// [any thread] Never locks or allocates, except that a thread's first
+// section claims its slot (which may allocate once, for the thread key's
+// value, on systems with many keys in use).
 class ReadSection {
  public:
   ReadSection();
@@ -34,7 +46,7 @@ class ReadSection {
   ReadSection& operator=(const ReadSection&) = delete;
 
  private:
-  int slot_;  // -1: counted in the overflow counter
+  ReaderSlot* slot_;  // null: counted in the overflow counter
 };
 
 // Hands `free` over to run once no open read section can still reach the
@@ -50,5 +62,9 @@ size_t reclaim() noexcept;
 
 // Objects retired but not yet freed (tests).
 size_t pendingRetired();
+
+// Reader slots held by threads (tests), and how many there are.
+size_t readerSlotsInUse();
+inline constexpr size_t kReaderSlots = 256;
 
 }  // namespace corvex::bridge

@@ -109,19 +109,22 @@ Result<double> componentImpl::storeControllerValue(uint32_t id, double value) {
   return {limited, Error()};
 }
 
+namespace {
+// What a processor without parameters saves against: a blob that lists no
+// parameter (and carries its custom section, if it has one).
+param::Registry* noParameters() {
+  static param::Registry empty;
+  return &empty;
+}
+}  // namespace
+
 // State: one fresh manager per call over the processor's own registry (asked
 // anew, not the one cached at creation).
-Result<param::Registry*> componentImpl::parameterRegistry() const {
-  if (!processor_) return {nullptr, Error::New("component has no processor")};
-  param::Registry* registry = processor_->GetParameters();
-  if (registry == nullptr) return {nullptr, Error::New("processor has no parameter registry")};
-  return {registry, Error()};
-}
-
 Result<state::Manager> componentImpl::stateManager() const {
-  Result<param::Registry*> registry = parameterRegistry();
-  if (registry.err) return {state::Manager(), registry.err};
-  state::Manager manager = state::NewManager(registry.value);
+  if (!processor_) return {state::Manager(), Error::New("component has no processor")};
+  param::Registry* registry = processor_->GetParameters();
+  if (registry == nullptr) registry = noParameters();
+  state::Manager manager = state::NewManager(registry);
   if (auto* stateful = plugin::capability<plugin::StatefulProcessor>(processor_.get())) {
     manager.SetCustomLoadFunc([stateful](plugin::ByteReader& r) { return stateful->LoadCustomState(r); });
     manager.SetCustomSaveFunc([stateful](plugin::ByteWriter& w) { return stateful->SaveCustomState(w); });

@@ -1,10 +1,9 @@
 #include "vst3/component/component_handler.h"
 
-#include <unistd.h>
-
 #include <mutex>
 
 #include "base/format.h"
+#include "platform/stderr.h"
 #include "vst3/objects/host_objects.h"
 #include "vst3/errors.h"
 
@@ -93,8 +92,7 @@ Error notifyParamEndEdit(componentWrapper& wrapper, uint32_t id) {
 }
 
 void logLine(const std::string& text) {
-  ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-  (void)n;
+  platform::WriteStderr(text);
 }
 
 }  // namespace corvex::bridge

@@ -11,7 +11,11 @@ componentImpl::componentImpl(std::unique_ptr<plugin::Processor> processor, std::
   hostCallObserver_ = plugin::capability<plugin::HostCallObserver>(processor_.get());
   automation_ = plugin::capability<plugin::AutomationParameterProcessor>(processor_.get());
   maxBlockSize_.store(8192);
-  ownedCtx_ = process::NewContext(8192, registry_);
+  // Storage for blocks waits for setupProcessing and the real maximum: a
+  // host loading a project makes and initializes every instance first. Until
+  // then the context has the smallest change array (enough for a host that
+  // processes without a setup).
+  ownedCtx_ = process::NewContext(0, registry_);
   processCtx_.store(ownedCtx_.get());
   // The block's events fit without growing, from the first block on.
   blockEvents_.reserve(midi::kDefaultQueueCapacity);

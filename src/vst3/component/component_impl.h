@@ -40,9 +40,11 @@ struct componentWrapper;
 class componentImpl final : public Component {
  public:
   // newComponent: asks for the registry, finds the observer, and publishes a
-  // provisional context for 8192 samples. The factory programs, when the
-  // processor has them, come made already: their parameter is then in the
-  // registry the context is sized for. Null without factory programs.
+  // provisional context of the smallest size (setupProcessing sizes the
+  // real one; the maximum block size is 8192 until then). The factory
+  // programs, when the processor has them, come made already: their
+  // parameter is then in the registry the context is sized for. Null
+  // without factory programs.
   explicit componentImpl(std::unique_ptr<plugin::Processor> processor,
                          std::unique_ptr<factoryPrograms> programs = nullptr);
   ~componentImpl() override;
@@ -90,10 +92,9 @@ class componentImpl final : public Component {
   // State [main thread]
   Result<std::vector<uint8_t>> GetState() override;
   Error SetState(const std::vector<uint8_t>& state) override;
-  // The processor's registry; an error without processor or registry.
-  Result<param::Registry*> parameterRegistry() const;
   // A fresh state manager for one getState/setState, with the processor's
-  // custom state callables when it has them.
+  // custom state callables when it has them; for a processor without a
+  // registry, one over no parameters. An error only without a processor.
   Result<state::Manager> stateManager() const;
 
   // MIDI mapping and factory programs [main thread]

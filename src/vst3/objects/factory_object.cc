@@ -55,14 +55,21 @@ int32_t factory_countClasses(void*) { return BridgeCountClasses(); }
 vst3::tresult factory_getClassInfo(void*, int32_t index, vst3::PClassInfo* info) {
   if (info == nullptr) return vst3::kInvalidArgument;
   std::memset(info, 0, sizeof *info);
-  return BridgeGetClassInfo(index, info->cid, &info->cardinality, info->category, info->name);
+  // The class table keeps IDs in the text form's byte order; hosts read them
+  // in this platform's.
+  const vst3::tresult result = BridgeGetClassInfo(index, info->cid, &info->cardinality, info->category, info->name);
+  vst3::swapUidOrder(info->cid);
+  return result;
 }
 
 vst3::tresult factory_createInstance(void*, vst3::FIDString cid, vst3::FIDString iid, void** obj) {
   if (obj == nullptr) return vst3::kInvalidArgument;
   *obj = nullptr;
   if (cid == nullptr || iid == nullptr) return vst3::kInvalidArgument;
-  void* instance = BridgeCreateInstance(reinterpret_cast<const uint8_t*>(cid));
+  uint8_t wanted[16];
+  std::memcpy(wanted, cid, 16);
+  vst3::swapUidOrder(wanted);
+  void* instance = BridgeCreateInstance(wanted);
   if (instance == nullptr) return vst3::kNoInterface;
   // Born with one reference: the query adds the caller's, the release drops
   // the birth reference (and destroys the instance if the query failed).

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/crmath/crmath.h"
+
 namespace coilwarm_reference {
 // A named namespace, not an anonymous one: Engine, declared in the header,
 // holds these types.
@@ -73,14 +75,14 @@ double normalizeLogarithmic(double plain, double min, double max, double factor)
   double t = (plain - min) / (max - min);
   if (t < 0.0) t = 0.0;
   if (t > 1.0) t = 1.0;
-  if (t > 0.0 && t < 1.0) return std::log1p(factor * t) / std::log1p(factor);
+  if (t > 0.0 && t < 1.0) return corvex::crmath::log1p(factor * t) / corvex::crmath::log1p(factor);
   return t;
 }
 
 // v at single precision mapped through the logarithmic curve of factor k.
 double unitRange(double v, double k) {
   const double vs = toSingle(v);
-  return toSingle(std::expm1(std::log1p(k) * vs) / k);
+  return toSingle(corvex::crmath::expm1(corvex::crmath::log1p(k) * vs) / k);
 }
 
 // ---------------------------------------------------------------------------
@@ -94,8 +96,8 @@ struct TransitionParam {
 TransitionParam computeTransitionParam(double transition) {
   const double a = transition + transition;
   const double b = 1.0 - a;
-  const double k = std::pow(std::tan((kPi * b) * 0.25), 2.0);
-  const double r = std::pow(1.0 - k * k, 0.25);
+  const double k = corvex::crmath::pow(corvex::crmath::tan((kPi * b) * 0.25), 2.0);
+  const double r = corvex::crmath::pow(1.0 - k * k, 0.25);
   const double e = ((1.0 - r) * 0.5) / (r + 1.0);
   const double e4 = ((e * e) * e) * e;
   const double q = e * (1.0 + ((2.0 + ((15.0 + 150.0 * e4) * e4)) * e4));
@@ -108,7 +110,7 @@ double computeACCNum(int order, int c, double q) {
   for (int j = 0;; ++j) {
     const double angle = ((static_cast<double>(c) * static_cast<double>(2 * j + 1)) * kPi) /
                          static_cast<double>(order);
-    const double term = (std::sin(angle) * s) * std::pow(q, static_cast<double>(j * (j + 1)));
+    const double term = (corvex::crmath::sin(angle) * s) * corvex::crmath::pow(q, static_cast<double>(j * (j + 1)));
     sum = sum + term;
     if (std::fabs(term) <= 1e-100) break;
     s = -s;
@@ -122,7 +124,7 @@ double computeACCDen(int order, int c, double q) {
   for (int j = 1;; ++j) {
     const double jj = static_cast<double>(j) + static_cast<double>(j);
     const double angle = ((static_cast<double>(c) * jj) * kPi) / static_cast<double>(order);
-    const double term = (std::cos(angle) * std::pow(q, static_cast<double>(j * j))) * s;
+    const double term = (corvex::crmath::cos(angle) * corvex::crmath::pow(q, static_cast<double>(j * j))) * s;
     sum = sum + term;
     if (std::fabs(term) <= 1e-100) break;
     s = -s;
@@ -134,7 +136,7 @@ double computeCoefficient(int i, int n, const TransitionParam& tp) {
   const int order = 2 * n + 1;
   const int c = i + 1;
   const double num = computeACCNum(order, c, tp.q);
-  const double p = std::pow(tp.q, 0.25);
+  const double p = corvex::crmath::pow(tp.q, 0.25);
   const double den = computeACCDen(order, c, tp.q);
   const double w = ((p * num) * (p * num)) / ((0.5 + den) * (0.5 + den));
   const double x = std::sqrt((1.0 - w / tp.k) * (1.0 - w * tp.k)) / (w + 1.0);
@@ -288,7 +290,7 @@ struct FirstOrder {
   void configure(bool highPass, double rate, double f) {
     const double ratio = f / rate;
     const double w = ratio < 0.499999 ? ratio : 0.499999;
-    const double t = std::tan(w * kPi);
+    const double t = corvex::crmath::tan(w * kPi);
     if (highPass) {
       gain = 1.0 / (1.0 + t);
     } else {

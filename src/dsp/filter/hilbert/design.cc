@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/crmath/crmath.h"
 #include "base/format.h"
 
 // The expressions below are written one operation at a time, with explicit
 // parentheses, because their order is part of the result: the effect's audio
 // is compared bit for bit with a reference. The library is built with
-// -ffp-contract=off and -fno-builtin-{pow,tan,sin,cos} so that the compiler
-// neither fuses, reorders, folds nor rewrites pow(k, 2.0) into k * k.
+// -ffp-contract=off so that the compiler neither fuses nor reorders them, and
+// the elementary functions are the correctly rounded ones of base/crmath (the
+// same bits on every platform; pow(k, 2.0) stays a call).
 
 namespace corvex::dsp::hilbert {
 namespace {
@@ -40,8 +42,8 @@ struct transitionParam {
 transitionParam computeTransitionParam(double transition) {
   double a = transition + transition;
   double b = 1.0 - a;
-  double k = std::pow(std::tan((kPi * b) * 0.25), 2.0);
-  double r = std::pow(1.0 - (k * k), 0.25);
+  double k = crmath::pow(crmath::tan((kPi * b) * 0.25), 2.0);
+  double r = crmath::pow(1.0 - (k * k), 0.25);
   double e = ((1.0 - r) * 0.5) / (r + 1.0);
   double e4 = ((e * e) * e) * e;
   double q = e * (1.0 + ((2.0 + ((15.0 + (150.0 * e4)) * e4)) * e4));
@@ -55,7 +57,7 @@ double computeACCNum(int64_t order, int64_t c, double q) {
   for (int64_t j = 0;; ++j) {
     double angle = ((static_cast<double>(c) * static_cast<double>(2 * j + 1)) * kPi) /
                    static_cast<double>(order);
-    double term = (std::sin(angle) * s) * std::pow(q, static_cast<double>(j * (j + 1)));
+    double term = (crmath::sin(angle) * s) * crmath::pow(q, static_cast<double>(j * (j + 1)));
     sum = sum + term;
     if (std::fabs(term) <= kTermFloor) break;
     s = -s;
@@ -70,7 +72,7 @@ double computeACCDen(int64_t order, int64_t c, double q) {
   for (int64_t j = 1;; ++j) {
     double jj = static_cast<double>(j) + static_cast<double>(j);
     double angle = ((static_cast<double>(c) * jj) * kPi) / static_cast<double>(order);
-    double term = (std::cos(angle) * std::pow(q, static_cast<double>(j * j))) * s;
+    double term = (crmath::cos(angle) * crmath::pow(q, static_cast<double>(j * j))) * s;
     sum = sum + term;
     if (std::fabs(term) <= kTermFloor) break;
     s = -s;
@@ -85,7 +87,7 @@ double computeCoefficient(int64_t i, int64_t n, const transitionParam& tp) {
   int64_t order = (2 * n) + 1;
   int64_t c = i + 1;
   double num = computeACCNum(order, c, q);
-  double p = std::pow(q, 0.25);
+  double p = crmath::pow(q, 0.25);
   double den = computeACCDen(order, c, q);
   double w = ((p * num) * (p * num)) / ((0.5 + den) * (0.5 + den));
   double x = std::sqrt((1.0 - (w / k)) * (1.0 - (w * k))) / (w + 1.0);

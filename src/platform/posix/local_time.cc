@@ -1,0 +1,11 @@
+#include "platform/local_time.h"
+
+namespace corvex::platform {
+
+std::tm LocalTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  return local;
+}
+
+}  // namespace corvex::platform
