@@ -166,20 +166,20 @@ TEST(ComponentPrograms, InstanceCreationWithAnInvalidListWritesTheErrorAndFails)
   corvex::plugin::FactoryProgramList bad = programList(2);
   bad.Names[1].clear();
   auto plugin = std::make_shared<ProgramPlugin>(bad);
-  const uint64_t slotsBefore = corvex::bridge::componentTableLength();
+  const uint64_t newestBefore = corvex::bridge::newestComponentID();
   corvex::testing::StderrCapture capture;
   void* object = corvex::bridge::createInstance({plugin, {}, "Programs"});
   const std::string written = capture.take();
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(written, "corvex: empty name for factory program 1: invalid argument\n");
-  EXPECT_EQ(corvex::bridge::componentTableLength(), slotsBefore) << "nothing registered";
+  EXPECT_EQ(corvex::bridge::newestComponentID(), newestBefore) << "nothing registered";
 }
 
 TEST(ComponentPrograms, InstanceCreationAttachesTheList) {
   auto plugin = std::make_shared<ProgramPlugin>(programList(3, 2));
   void* object = corvex::bridge::createInstance({plugin, {}, "Programs"});
   ASSERT_NE(object, nullptr);
-  const uint64_t id = corvex::bridge::componentTableLength() - 1;  // the newest slot
+  const uint64_t id = corvex::bridge::newestComponentID();
   EXPECT_EQ(BridgeFactoryProgramListCount(id), 1);
   EXPECT_EQ(plugin->created->registry.Get(7)->GetNormalized(), 1.0) << "starts at the default program";
   EXPECT_TRUE(plugin->created->applied.empty());

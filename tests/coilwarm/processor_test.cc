@@ -480,28 +480,78 @@ struct running {
 
 TEST(CoilwarmProcess, OneBadSampleSpoilsOnlyItsOwnBlock) {
   // Per edition a NaN, an infinity and 1e30 in the second of three blocks:
-  // the third block is what a new instance makes of it, except where 1e30
-  // leaves only huge finite memories (they are kept, bit for bit).
+  // the third block is what a new instance makes of it (where 1e30 leaves
+  // huge finite memories, its block's output overflowed). At the block's
+  // last frame the bad sample may not reach that block's output yet (the
+  // filters' delay): the memories alone then show it.
   using coilwarm::testing::noise;
   const float bads[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f};
   for (uint8_t e = 0; e < kEditions; ++e) {
     for (float bad : bads) {
       for (size_t n : {size_t{24}, size_t{256}}) {
-        SCOPED_TRACE(::testing::Message() << "edition " << static_cast<int>(e) << " bad " << bad << " block " << n);
-        coilwarm::testing::stereo in = noise(3 * n, 8u);
-        in.right[n + 3] = bad;
-        running a(e, n), fresh(e, n);
-        a.run(in, 0);
-        const auto second = a.run(in, n);
-        EXPECT_FALSE(std::isfinite(second[0].back()) && std::isfinite(second[1].back()))
-            << "the block that carried the bad sample is the engine's own output";
-        const auto third = a.run(in, 2 * n);
-        const auto clean = fresh.run(in, 2 * n);
-        const bool keptFinite = bad == 1e30f && coilwarm::editions[e].mode != coilwarm::processingMode::modeIsolating;
-        if (keptFinite) {
-          EXPECT_NE(third, clean);
-        } else {
+        for (size_t at : {size_t{3}, n - 1}) {
+          SCOPED_TRACE(::testing::Message()
+                       << "edition " << static_cast<int>(e) << " bad " << bad << " block " << n << " at " << at);
+          coilwarm::testing::stereo in = noise(3 * n, 8u);
+          in.right[n + at] = bad;
+          running a(e, n), fresh(e, n);
+          a.run(in, 0);
+          const auto second = a.run(in, n);
+          if (at != 3 && bad == 1e30f) continue;  // huge but finite memories: the next test's case
+          if (at == 3) {
+            EXPECT_FALSE(std::isfinite(second[0].back()) && std::isfinite(second[1].back()))
+                << "the block that carried the bad sample is the engine's own output";
+          }
+          const auto third = a.run(in, 2 * n);
+          const auto clean = fresh.run(in, 2 * n);
           EXPECT_EQ(third, clean);
+        }
+      }
+    }
+  }
+}
+
+bool holdsNonFinite(const std::vector<std::vector<float>>& out) {
+  for (const auto& channel : out) {
+    for (float v : channel) {
+      if (!std::isfinite(v)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(CoilwarmProcess, AHugeFiniteSampleEndsWithTheFirstNonFiniteBlock) {
+  // One huge finite sample (from 1e17, about +340 dBFS) in the second
+  // block's right channel (whose output overflows before the left's). The
+  // double-precision editions keep finite memories far above the single-
+  // precision range, so some block rounds to infinity; the block after the
+  // first such one is what a new instance makes of it, and no later block
+  // holds a non-finite sample. Blocks of 24 frames run the two-lane path, of
+  // 256 the scheduled.
+  using coilwarm::testing::noise;
+  constexpr size_t kBlocks = 8;
+  for (uint8_t e = 0; e < kEditions; ++e) {
+    for (float bad : {1e17f, 1e20f, 1e38f, -1e38f, std::numeric_limits<float>::max()}) {
+      for (size_t n : {size_t{24}, size_t{256}}) {
+        for (size_t at : {size_t{5}, n - 1}) {
+          SCOPED_TRACE(::testing::Message()
+                       << "edition " << static_cast<int>(e) << " bad " << bad << " block " << n << " at " << at);
+          coilwarm::testing::stereo in = noise(kBlocks * n, 9u);
+          in.right[n + at] = bad;
+          running a(e, n);
+          std::vector<std::vector<std::vector<float>>> out;
+          for (size_t b = 0; b < kBlocks; ++b) out.push_back(a.run(in, b * n));
+          size_t first = kBlocks;
+          for (size_t b = 0; b < kBlocks && first == kBlocks; ++b) {
+            if (holdsNonFinite(out[b])) first = b;
+          }
+          if (coilwarm::editions[e].mode != coilwarm::processingMode::modeIsolating) {
+            EXPECT_LT(first, kBlocks - 1) << "overflows in the single-precision rounding";
+          }
+          if (first >= kBlocks - 1) continue;
+          running fresh(e, n);
+          EXPECT_EQ(out[first + 1], fresh.run(in, (first + 1) * n));
+          for (size_t b = first + 1; b < kBlocks; ++b) EXPECT_FALSE(holdsNonFinite(out[b])) << "block " << b;
         }
       }
     }

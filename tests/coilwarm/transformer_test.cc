@@ -495,6 +495,36 @@ TEST(TransformerRecovery, EveryMemoryIsWatched) {
   }
 }
 
+TEST(TransformerRecovery, AnyNonFiniteOutputSampleResetsTheMemories) {
+  // Finite memories (a quarter each) and one bad output sample in either
+  // channel, at the first, a middle or the last frame: every memory back
+  // to zero. All output finite: nothing is touched.
+  constexpr size_t n = 40;
+  const float bads[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::quiet_NaN()};
+  for (int e : {0, 1, 4}) {
+    auto quarter = [](auto& v) { v = static_cast<std::remove_reference_t<decltype(v)>>(0.25); };
+    std::vector<float> left(n, 0.5f), right(n, -0.5f);
+    auto engine = engineFor(e, 48000.0);
+    forEachMemory(*engine, quarter);
+    const std::vector<double> before = memories(*engine);
+    EXPECT_FALSE(engine->recoverNonFinite(left.data(), right.data(), n));
+    EXPECT_EQ(memories(*engine), before);
+    for (bool inRight : {false, true}) {
+      for (size_t at : {size_t{0}, n / 2, n - 1}) {
+        for (float bad : bads) {
+          SCOPED_TRACE(::testing::Message() << "edition " << e << (inRight ? " right " : " left ") << at << " " << bad);
+          std::vector<float> l = left, r = right;
+          (inRight ? r : l)[at] = bad;
+          forEachMemory(*engine, quarter);
+          EXPECT_TRUE(engine->recoverNonFinite(l.data(), r.data(), n));
+          for (double v : memories(*engine)) ASSERT_EQ(v, 0.0);
+        }
+      }
+    }
+  }
+}
+
 TEST(TransformerShape, TinyInputsGiveExactlyTheOffset) {
   // The fact the quiet settling rests on.
   for (double y : {0.0, -0.0, 1e-300, -1e-300, 4.9e-324, 2.2e-308, 1e-19}) {

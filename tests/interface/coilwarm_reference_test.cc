@@ -5,6 +5,8 @@
 // DC parameter (and damping where there is one) automated at pseudo-random
 // sample offsets. The reference sees the same automation as the chunks the
 // process call cuts: each change takes effect at its sample.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -93,6 +95,46 @@ TEST(CoilwarmReference, TheQuietTailMatchesBitForBit) {
     const stereo reference = referenceRender(e, 48000.0, in, {});
     EXPECT_EQ(firstDifference(plugin.left, reference.left), in.size());
     EXPECT_EQ(firstDifference(plugin.right, reference.right), in.size());
+  }
+}
+
+TEST(CoilwarmReference, AHugeFiniteSampleEndsWithTheFirstNonFiniteBlock) {
+  // Through the process call, every edition, blocks of 20 (two-lane path)
+  // and 512 (scheduled): one huge finite sample, and the block after the
+  // first one holding a non-finite sample is a new instance's first block
+  // of the same input; nothing non-finite after it. The double-precision
+  // editions overflow only in their output rounding.
+  using namespace coilwarm::testing;
+  BundleFixture bundle(COILWARM_BUNDLE);
+  constexpr size_t kBlocks = 6;
+  for (int e = 0; e < 5; ++e) {
+    for (float bad : {1e20f, 1e38f, -1e38f, std::numeric_limits<float>::max()}) {
+      for (size_t n : {size_t{20}, size_t{512}}) {
+        SCOPED_TRACE(::testing::Message() << kClassNames[e] << " bad " << bad << " block " << n);
+        stereo in = noise(kBlocks * n, 11u);
+        in.right[n + 7] = bad;
+        const stereo out = render(bundle, e, 48000.0, n, in, {});
+        auto nonFinite = [&](size_t b) {
+          for (size_t i = b * n; i < (b + 1) * n; ++i) {
+            if (!std::isfinite(out.left[i]) || !std::isfinite(out.right[i])) return true;
+          }
+          return false;
+        };
+        size_t first = 1;
+        while (first < kBlocks && !nonFinite(first)) ++first;
+        if (e != 4) {
+          EXPECT_LT(first, kBlocks - 1) << "overflows in the single-precision rounding";
+        }
+        if (first >= kBlocks - 1) continue;
+        const size_t next = (first + 1) * n;
+        const stereo slice{{in.left.begin() + next, in.left.begin() + next + n},
+                           {in.right.begin() + next, in.right.begin() + next + n}};
+        const stereo fresh = render(bundle, e, 48000.0, n, slice, {});
+        EXPECT_TRUE(std::equal(fresh.left.begin(), fresh.left.end(), out.left.begin() + next));
+        EXPECT_TRUE(std::equal(fresh.right.begin(), fresh.right.end(), out.right.begin() + next));
+        for (size_t b = first + 1; b < kBlocks; ++b) EXPECT_FALSE(nonFinite(b)) << "block " << b;
+      }
+    }
   }
 }
 

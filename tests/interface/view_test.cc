@@ -548,6 +548,29 @@ TEST(PlugViewReentry, TheHostReleasesTheViewFromInsideACallback) {
   }
 }
 
+// After its last release, from inside a callback of a call still in
+// progress, every view call the host makes through its old pointer answers
+// kResultFalse and reaches no editor; the editor is removed after the call.
+TEST(PlugViewReentry, ViewCallsAfterTheReleaseInsideACallbackAreRefused) {
+  Hosted h;
+  ASSERT_EQ(h.attach(), kResultOk);
+  ViewRect rect{};
+  ASSERT_EQ(h.view->vtbl->getSize(h.view, &rect), kResultOk);
+  std::vector<tresult> after;
+  h.handler.onPerformEdit = [&] {
+    IPlugView* v = h.view;
+    h.releaseView();
+    ViewRect r{0, 0, 300, 200};
+    after = {v->vtbl->getSize(v, &r), v->vtbl->onSize(v, &r), v->vtbl->onKeyDown(v, 'd', 0, 0),
+             v->vtbl->removed(v), v->vtbl->isPlatformTypeSupported(v, "TestplugHeadless")};
+  };
+  EXPECT_EQ(h.key('p', 0, 250), kResultOk);
+  EXPECT_EQ(after, std::vector<tresult>(5, kResultFalse));
+  EXPECT_EQ(h.trace.grep("editor Resize").size(), 0u);
+  EXPECT_EQ(h.trace.grep("editor MarkDirty").size(), 0u);
+  EXPECT_EQ(h.trace.grep("editor Remove").size(), 1u) << "once, after the call";
+}
+
 // The view released inside registerTimer while attached runs: the attach
 // reports failure, the editor is still removed, its timer unregistered, and
 // a tick the host delivers after that does nothing.

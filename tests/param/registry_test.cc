@@ -97,22 +97,34 @@ TEST(Registry, LookupByIDAndOrder) {
 }
 
 TEST(Registry, ASealedRegistryFindsNoIDItDoesNotHold) {
-  // IDs below, between and above the registered ones: a lookup by position
-  // alone would hand out the next higher parameter.
-  Registry r;
-  auto one = make(1), five = make(5);
-  ASSERT_FALSE(r.Add(five, one));
-  for (bool sealed : {false, true}) {
-    SCOPED_TRACE(sealed ? "sealed" : "open");
-    if (sealed) r.Seal();
-    for (uint32_t id : {0u, 2u, 3u, 4u, 6u, 4294967295u}) {
-      EXPECT_EQ(r.Get(id), nullptr) << id;
-      EXPECT_FALSE(r.Has(id)) << id;
-      EXPECT_EQ(r.GetOK(id), std::make_pair(static_cast<Parameter*>(nullptr), false)) << id;
-      EXPECT_EQ(r.GetNormalized(id), std::make_pair(0.0, false)) << id;
+  // IDs below, between and above the registered ones, small (a direct
+  // table once sealed) and sparse (a search by ID): a lookup by position
+  // alone would hand out the next higher parameter, and an automation
+  // point or a state value would change it.
+  const struct {
+    uint32_t low, high;
+    std::vector<uint32_t> absent;
+  } rows[] = {
+      {1, 5, {0u, 2u, 3u, 4u, 6u, 4294967295u}},
+      {1000, 50000, {0u, 1u, 999u, 1001u, 49999u, 50001u, 4294967295u}},
+  };
+  for (const auto& row : rows) {
+    Registry r;
+    auto low = make(row.low), high = make(row.high);
+    ASSERT_FALSE(r.Add(high, low));
+    for (bool sealed : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << row.high << (sealed ? " sealed" : " open"));
+      if (sealed) r.Seal();
+      for (uint32_t id : row.absent) {
+        EXPECT_EQ(r.Get(id), nullptr) << id;
+        EXPECT_EQ(r.Find(id), nullptr) << id;
+        EXPECT_FALSE(r.Has(id)) << id;
+        EXPECT_EQ(r.GetOK(id), std::make_pair(static_cast<Parameter*>(nullptr), false)) << id;
+        EXPECT_EQ(r.GetNormalized(id), std::make_pair(0.0, false)) << id;
+      }
+      EXPECT_EQ(r.Get(row.low), low.get());
+      EXPECT_EQ(r.Find(row.high), high.get());
     }
-    EXPECT_EQ(r.Get(1), one.get());
-    EXPECT_EQ(r.Get(5), five.get());
   }
 }
 

@@ -104,6 +104,27 @@ TEST(Smoother, IgnoresBadInput) {
   EXPECT_EQ(negative.Value(), 0.0);
 }
 
+TEST(Smoother, RateZeroSwitchesSmoothingOff) {
+  Smoother s(SmoothingType::Linear, 10, 2);
+  s.SetRate(0);
+  EXPECT_EQ(s.Rate(), 0.0);
+  s.SetTarget(5);
+  EXPECT_EQ(s.Next(), 5.0) << "the next sample is on the target";
+  EXPECT_FALSE(s.IsSmoothing());
+  s.SetRate(10);
+  s.SetTarget(6);
+  EXPECT_LT(s.Next(), 6.0) << "and a rate again ramps";
+}
+
+TEST(Smoother, ThresholdZeroTakesEveryTargetAgain) {
+  Smoother s(SmoothingType::Linear, 10, 0);
+  s.SetThreshold(0.5);
+  s.SetThreshold(0);
+  EXPECT_EQ(s.Threshold(), 0.0);
+  s.SetTarget(0.25);
+  EXPECT_EQ(s.Target(), 0.25) << "a change below the old threshold is accepted";
+}
+
 TEST(Smoother, UnchangedTargetRaisesTheFlagOnce) {
   Smoother s(SmoothingType::Linear, 10, 3);
   s.SetTarget(3);  // a fresh smoother's zero threshold accepts every call

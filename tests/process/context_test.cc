@@ -83,6 +83,10 @@ TEST(Context, CopyInputToOutput) {
   EXPECT_EQ(out0, (std::vector<float>{1, 2, 3, -1})) << "NumSamples limits";
   EXPECT_EQ(out1, (std::vector<float>{5, 6})) << "the shorter view limits";
   EXPECT_EQ(out2, std::vector<float>(4, -1)) << "no input for this output";
+  std::fill(out0.begin(), out0.end(), -1.0f);
+  ctx->SetNumSamples(1);
+  ctx->CopyInputToOutput();
+  EXPECT_EQ(out0, (std::vector<float>{1, -1, -1, -1})) << "a block of one sample";
 
   // In place (the host gave one buffer for both sides).
   ctx->Output = {ChannelView(in0)};

@@ -85,6 +85,62 @@ TEST(ParameterChanges, FullArrayCoalescesIntoTheLatestOrDrops) {
   EXPECT_FALSE(ctx->HasParameterChanges());
 }
 
+TEST(ParameterChanges, AFullArrayFindsTheLatestEntryAfterASortAndAReset) {
+  // Points past a full array find their entry by ID however many there
+  // are; a sort moves the entries, a reset brings other IDs.
+  param::Registry registry;
+  ASSERT_FALSE(registry.Add(param::New(4, "a").Build(), param::New(9, "b").Build()));
+  auto ctx = NewContext(64, &registry);  // capacity 128
+  // 64 points of 4, then 64 of 9, at falling offsets.
+  for (int i = 0; i < 128; ++i) ctx->AddParameterChange(i < 64 ? 4 : 9, 0.1, 127 - i);
+  for (int i = 0; i < 1000; ++i) ctx->AddParameterChange(70000 + static_cast<uint32_t>(i), 0.5, 1);
+  EXPECT_EQ(ctx->DroppedParameterChanges(), 1000) << "unknown, with no entry";
+  EXPECT_TRUE(ctx->GetOverflowChanges().empty());
+  ctx->SortParameterChanges();  // now 9 in places 0..63, 4 in 64..127
+  ctx->AddParameterChange(4, 0.8, 300);
+  ctx->AddParameterChange(9, 0.9, 301);
+  auto changes = ctx->GetParameterChanges();
+  EXPECT_EQ(changes[127].ParamID, 4u);
+  EXPECT_EQ(changes[127].Value, 0.8);
+  EXPECT_EQ(changes[63].ParamID, 9u);
+  EXPECT_EQ(changes[63].Value, 0.9);
+  EXPECT_EQ(ctx->CoalescedParameterChanges(), 2);
+
+  ctx->ResetParameterChanges();
+  for (int i = 0; i < 128; ++i) ctx->AddParameterChange(500 + static_cast<uint32_t>(i), 0.1, i);
+  ctx->AddParameterChange(4, 0.2, 5);  // 4 had entries before the reset
+  EXPECT_EQ(ctx->CoalescedParameterChanges(), 0);
+  EXPECT_EQ(ctx->DroppedParameterChanges(), 1);
+  ASSERT_EQ(ctx->GetOverflowChanges().size(), 1u);
+  ctx->AddParameterChange(627, 0.3, 6);
+  EXPECT_EQ(ctx->GetParameterChanges()[127].Value, 0.3);
+  EXPECT_EQ(ctx->CoalescedParameterChanges(), 1);
+}
+
+TEST(ParameterChanges, TheLastLookupOfAFullArrayServesOnlyThatArray) {
+  // Repeated points of one ID reuse the last lookup: never before the
+  // first one (ID 0 included), and never across a reset.
+  auto ctx = NewContext(64, nullptr);  // capacity 128
+  for (int i = 0; i < 127; ++i) ctx->AddParameterChange(0, 0.1, i);
+  ctx->AddParameterChange(7, 0.1, 127);
+  ctx->AddParameterChange(0, 0.9, 200);
+  ctx->AddParameterChange(7, 0.8, 201);
+  auto changes = ctx->GetParameterChanges();
+  EXPECT_EQ(changes[126].Value, 0.9);
+  EXPECT_EQ(changes[127].Value, 0.8);
+  EXPECT_EQ(ctx->CoalescedParameterChanges(), 2);
+
+  ctx->ResetParameterChanges();
+  ctx->AddParameterChange(7, 0.1, 0);
+  for (int i = 1; i < 128; ++i) ctx->AddParameterChange(1000 + static_cast<uint32_t>(i), 0.1, i);
+  ctx->AddParameterChange(7, 0.5, 300);
+  changes = ctx->GetParameterChanges();
+  EXPECT_EQ(changes[0].Value, 0.5);
+  EXPECT_EQ(changes[0].SampleOffset, 300);
+  EXPECT_EQ(changes[127].ParamID, 1127u);
+  EXPECT_EQ(changes[127].Value, 0.1);
+}
+
 TEST(ParameterChanges, AFullArrayCoalescesIntoItsFirstEntry) {
   // The only entry of the parameter is entry 0.
   auto ctx = NewContext(64, nullptr);  // capacity 128

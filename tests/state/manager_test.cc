@@ -2,6 +2,7 @@
 // rule that a refused blob changes no value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -178,6 +179,86 @@ TEST(StateBlob, RefusedBlobsGiveTheirMessageAndChangeNothing) {
     EXPECT_TRUE(Is(err, c.kind)) << c.name;
     EXPECT_EQ(f.values(), std::make_pair(0.25, 1.0)) << c.name << ": a refused blob changes nothing";
   }
+}
+
+// Claims five bytes more than each read gave.
+class overclaimingReader final : public plugin::ByteReader {
+ public:
+  explicit overclaimingReader(const Bytes& b) : inner_(b) {}
+  Error Read(uint8_t* data, size_t size, size_t& got) override {
+    Error err = inner_.Read(data, size, got);
+    if (got > 0) got += 5;
+    return err;
+  }
+
+ private:
+  BufferReader inner_;
+};
+
+TEST(StateBlob, AReaderThatClaimsMoreThanAskedIsNotBelieved) {
+  // Custom state without a loader is skipped by its length: an overclaim
+  // must count as the bytes asked for, not run past the section. The
+  // values apply; the load reports the missing loader, as for any reader.
+  Bytes blob = header(2, 2);
+  putRecord(blob, 0, 0.5);
+  putRecord(blob, 1, 0.0);
+  put32(blob, 1);
+  put64(blob, 4);
+  blob.insert(blob.end(), {1, 2, 3, 4});
+  Fixture f;
+  Manager m(&f.registry);
+  overclaimingReader r(blob);
+  Error err = m.Load(r);
+  EXPECT_TRUE(Is(err, state::ErrNoCustomLoader)) << err.Message();
+  EXPECT_EQ(f.values(), std::make_pair(0.5, 0.0));
+}
+
+TEST(StateBlob, ReadersOverAnOverclaimingOneKeepTheirBounds) {
+  // A section of 4 of 10 bytes ends after 4, whatever the reader claims.
+  const Bytes ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  overclaimingReader inner(ten);
+  state::LimitedReader section(inner, 4);
+  uint8_t buffer[16] = {};
+  size_t got = 0;
+  EXPECT_FALSE(section.Read(buffer, sizeof buffer, got));
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(section.left(), 0u);
+  EXPECT_TRUE(Is(section.Read(buffer, sizeof buffer, got), plugin::ErrEOF));
+  EXPECT_EQ(got, 0u);
+
+  // ReadFull believes no more than it asked for, so the last bytes and the
+  // end arriving together are still a full read.
+  struct lastBytesWithEOF final : plugin::ByteReader {
+    Error Read(uint8_t* data, size_t size, size_t& got) override {
+      std::fill(data, data + size, uint8_t{7});
+      got = size + 5;
+      return plugin::ErrEOF;
+    }
+  } tail;
+  uint8_t four[4] = {};
+  EXPECT_FALSE(plugin::ReadFull(tail, four, sizeof four));
+  EXPECT_EQ(four[3], 7);
+}
+
+TEST(StateBlob, AReaderThatStallsEndsTheSkip) {
+  // Version-1 custom data runs to the end; without a loader it is skipped
+  // until the reader gives nothing, even one that then reports no error.
+  Bytes v1 = header(1, 1);
+  putRecord(v1, 0, 0.5);
+  put32(v1, 1);
+  v1.insert(v1.end(), {1, 2, 3});
+  struct stalling final : plugin::ByteReader {
+    explicit stalling(const Bytes& b) : inner(b) {}
+    Error Read(uint8_t* data, size_t size, size_t& got) override {
+      Error err = inner.Read(data, size, got);
+      return Is(err, plugin::ErrEOF) ? Error() : err;  // the end, as no bytes and no error
+    }
+    BufferReader inner;
+  } reader(v1);
+  Fixture f;
+  Manager m(&f.registry);
+  EXPECT_TRUE(Is(m.Load(reader), state::ErrNoCustomLoader));
+  EXPECT_EQ(f.p0->GetNormalized(), 0.5);
 }
 
 TEST(StateBlob, RecordsAreMatchedByIDAndLimited) {

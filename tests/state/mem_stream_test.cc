@@ -32,6 +32,30 @@ TEST(MemStream, GapsReadBackAsZeroAndBadSeeksChangeNothing) {
   EXPECT_EQ(memStreamRelease(s), 0u);
 }
 
+TEST(MemStream, AnOverwriteAfterASeekBackKeepsTheSizeAndTheRest) {
+  memStream* s = memStreamNew(1);
+  ASSERT_NE(s, nullptr);
+  uint8_t ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, three[3] = {7, 7, 7};
+  int32_t n = 0;
+  int64_t pos = 0;
+  EXPECT_EQ(memStreamWrite(s, ten, 10, &n), kResultOk);
+  EXPECT_EQ(memStreamSeek(s, 2, kIBSeekSet, &pos), kResultOk);
+  EXPECT_EQ(memStreamWrite(s, three, 3, &n), kResultOk);
+  EXPECT_EQ(s->size, 10) << "an overwrite inside the data does not shorten it";
+  EXPECT_EQ(s->position, 5);
+  EXPECT_EQ(memStreamSeek(s, 2, kIBSeekCur, &pos), kResultOk);
+  EXPECT_EQ(pos, 7) << "from the current position";
+  EXPECT_EQ(memStreamSeek(s, 0, kIBSeekEnd, &pos), kResultOk);
+  EXPECT_EQ(pos, 10);
+  EXPECT_EQ(memStreamSeek(s, 0, kIBSeekSet, nullptr), kResultOk);
+  uint8_t back[12] = {};
+  EXPECT_EQ(memStreamRead(s, back, 12, &n), kResultOk);
+  EXPECT_EQ(n, 10);
+  const uint8_t want[12] = {1, 2, 7, 7, 7, 6, 7, 8, 9, 10, 0, 0};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(back[i], want[i]) << i;
+  EXPECT_EQ(memStreamRelease(s), 0u);
+}
+
 TEST(MemStream, NotSeekable) {
   memStream* s = memStreamNew(0);
   int64_t pos = 0;

@@ -1,15 +1,24 @@
 // The plug-view bridge's fallback to the main run loop, over the stand-in
 // run-loop library: a frame without IRunLoop, an interval rounded up to
 // whole milliseconds, ticks reaching the editor, and removal stopping the
-// timer once. The editor here is in-process, so the test holds its context.
+// timer once. Then, with a host run loop, what no host can time exactly: a
+// tick already past the host's timer when the timer stops, and the thread
+// the editor's teardown runs on. The editor here is in-process, so the test
+// holds its context and the bridge's timer table.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include "fake_run_loop.h"
 #include "framework/plugin/capabilities.h"
 #include "framework/plugin/class_table.h"
 #include "framework/plugin/editor.h"
 #include "hostlib/plug_frame.h"
+#include "hostlib/run_loop.h"
+#include "vst3/component/editor_view_bridge.h"
 #include "vst3/bridge/instance.h"
 #include "product/product.h"
 #include "ui/uitimer/uitimer.h"
@@ -27,20 +36,30 @@ struct editorState {
   plugin::EditorContext* context = nullptr;
   int ticks = 0;
   plugin::EditorContext::CancelTimer cancel;
+  std::function<void()> duringTick;  // runs inside each tick when set
+  std::thread::id removedOn, destroyedOn;
+  std::optional<plugin::EditorSize> constrainTo;  // ConstrainSize's answer, else the wanted size
 };
 editorState editor;
 
-class tickingEditor final : public plugin::EditorView {
+class tickingEditor final : public plugin::EditorView, public plugin::ResizableEditor {
  public:
   explicit tickingEditor(plugin::EditorContext& context) { editor.context = &context; }
-  ~tickingEditor() override { editor.context = nullptr; }
+  ~tickingEditor() override {
+    editor.context = nullptr;
+    editor.destroyedOn = std::this_thread::get_id();
+  }
   Error Attach(const plugin::EditorPlatform&, void*) override {
-    auto started = editor.context->StartTimer(1500us, [] { ++editor.ticks; });
+    auto started = editor.context->StartTimer(1500us, [] {
+      ++editor.ticks;
+      if (editor.duringTick) editor.duringTick();
+    });
     editor.cancel = started.cancel;
     return started.err;
   }
   plugin::EditorSize InitialSize() override { return {100, 100}; }
-  void Remove() override {}
+  void Remove() override { editor.removedOn = std::this_thread::get_id(); }
+  plugin::EditorSize ConstrainSize(plugin::EditorSize wanted) override { return editor.constrainTo.value_or(wanted); }
   Error Resize(plugin::EditorSize) override { return Error(); }
   bool SupportsPlatform(const plugin::EditorPlatform&) override { return true; }
 };
@@ -119,6 +138,119 @@ TEST(ViewFallback, WithoutAHostRunLoopTheMainRunLoopTicks) {
   EXPECT_EQ(frame.references(), 0);
   ::vst3::release(controller);
   EXPECT_EQ(::vst3::release(component), 0u);
+}
+
+// A view on the host run loop `loop`, attached on this thread, its timer
+// ticked once.
+struct hostedView {
+  explicit hostedView(hostlib::RunLoop& loop) : frame(&loop) {
+    editor = editorState();
+    component = bridge::createInstance(plugin::loadClassTable()->at(0));
+    void* face = nullptr;
+    EXPECT_EQ(::vst3::queryInterface(component, ::vst3::kIEditControllerIID, &face), ::vst3::kResultOk);
+    controller = static_cast<::vst3::IEditController*>(face);
+    view = controller->vtbl->createView(controller, "editor");
+    view->vtbl->setFrame(view, frame.face());
+    int parent = 0;
+    EXPECT_EQ(view->vtbl->attached(view, &parent, "Any"), ::vst3::kResultOk);
+    loop.advance(2);
+    EXPECT_EQ(editor.ticks, 1);
+  }
+  ~hostedView() {
+    if (view) view->vtbl->release(view);
+    ::vst3::release(controller);
+    EXPECT_EQ(::vst3::release(component), 0u);
+  }
+  void* component = nullptr;
+  ::vst3::IEditController* controller = nullptr;
+  ::vst3::IPlugView* view = nullptr;
+  hostlib::PlugFrame frame;
+};
+
+// A tick the host delivered just before the timer stopped (off the UI
+// thread, say) may reach the bridge after it: it never reaches the editor,
+// whether removal or the editor's own cancel stopped the timer.
+TEST(ViewTimers, ATickInFlightWhenItsTimerStopsNeverReachesTheEditor) {
+  for (bool removal : {true, false}) {
+    SCOPED_TRACE(removal ? "removed" : "cancelled");
+    // Timer callback handles count up: the next one is known.
+    const uint64_t before = bridge::registerTimerCallback([] {});
+    bridge::unregisterTimerCallback(before);
+    hostlib::RunLoop loop;
+    hostedView h(loop);
+    auto inFlight = bridge::lookupTimerCallback(before + 1);
+    ASSERT_NE(inFlight, nullptr);
+    if (removal) {
+      EXPECT_EQ(h.view->vtbl->removed(h.view), ::vst3::kResultOk);
+    } else {
+      editor.cancel();
+    }
+    EXPECT_EQ(loop.timerCount(), 0u);
+    (*inFlight)();
+    EXPECT_EQ(editor.ticks, 1) << "the tick stopped at the bridge";
+  }
+}
+
+// The editor's teardown (removal, timers, destruction) runs on the thread
+// that makes the host's last release, or on the one that ends the last
+// call still in progress then; never beside another call of the editor.
+TEST(ViewTimers, TheTeardownRunsOnTheThreadThatEndsTheViewsLastUse) {
+  {
+    SCOPED_TRACE("released on a worker, nothing in progress");
+    hostlib::RunLoop loop;
+    hostedView h(loop);
+    std::thread::id worker;
+    std::thread([&] {
+      worker = std::this_thread::get_id();
+      EXPECT_EQ(h.view->vtbl->release(h.view), 0u);
+    }).join();
+    h.view = nullptr;
+    EXPECT_EQ(editor.removedOn, worker);
+    EXPECT_EQ(editor.destroyedOn, worker);
+    EXPECT_EQ(loop.timerCount(), 0u);
+  }
+  {
+    SCOPED_TRACE("released on a worker while the UI thread ticks");
+    hostlib::RunLoop loop;
+    hostedView h(loop);
+    editor.duringTick = [&] {
+      editor.duringTick = nullptr;
+      std::thread([&] { h.view->vtbl->release(h.view); }).join();
+      EXPECT_EQ(editor.destroyedOn, std::thread::id()) << "the tick still runs";
+    };
+    loop.advance(2);
+    h.view = nullptr;
+    EXPECT_EQ(editor.ticks, 2);
+    EXPECT_EQ(editor.removedOn, std::this_thread::get_id());
+    EXPECT_EQ(editor.destroyedOn, std::this_thread::get_id());
+    EXPECT_EQ(loop.timerCount(), 0u);
+  }
+}
+
+// An editor's answer to a size constraint is used only when both sides
+// are at least 1.
+TEST(ViewSizes, AConstraintAnswerBelowOnePixelIsRefused) {
+  hostlib::RunLoop loop;
+  hostedView h(loop);
+  const struct {
+    plugin::EditorSize answer;
+    ::vst3::tresult result;
+  } rows[] = {{{0, 50}, ::vst3::kResultFalse},
+              {{50, 0}, ::vst3::kResultFalse},
+              {{-3, 50}, ::vst3::kResultFalse},
+              {{1, 1}, ::vst3::kResultOk}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.answer.Width << "x" << row.answer.Height);
+    editor.constrainTo = row.answer;
+    ::vst3::ViewRect rect{10, 20, 310, 220};
+    EXPECT_EQ(h.view->vtbl->checkSizeConstraint(h.view, &rect), row.result);
+    if (row.result == ::vst3::kResultOk) {
+      EXPECT_EQ(rect.right, 11);
+      EXPECT_EQ(rect.bottom, 21);
+    } else {
+      EXPECT_EQ(rect.right, 310) << "a refused answer leaves the rectangle";
+    }
+  }
 }
 
 }  // namespace

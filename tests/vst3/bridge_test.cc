@@ -4,8 +4,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -81,9 +83,10 @@ TEST(HandleTable, IdsCountUpAndAreNeverReused) {
   const uint64_t third = registerFake();
   EXPECT_EQ(third, second + 1);
   EXPECT_EQ(bridge::getComponent(first), nullptr) << "a released slot stays null";
-  EXPECT_NE(bridge::getComponent(second), nullptr);
+  ASSERT_NE(bridge::getComponent(second), nullptr);
+  EXPECT_EQ(bridge::getComponent(second)->id, second) << "the wrapper knows its id";
   EXPECT_EQ(bridge::getComponent(0), nullptr);
-  EXPECT_EQ(bridge::componentTableLength(), third + 1);
+  EXPECT_EQ(bridge::newestComponentID(), third);
   EXPECT_EQ(bridge::unregisterComponent(first), nullptr) << "already removed";
   EXPECT_EQ(bridge::unregisterComponent(0), nullptr);
   EXPECT_EQ(bridge::unregisterComponent(third + 100), nullptr);
@@ -96,17 +99,54 @@ TEST(HandleTable, IdsCountUpAndAreNeverReused) {
   bridge::unregisterComponent(fourth);
 }
 
+TEST(HandleTable, SizeFollowsTheLiveInstancesNotTheHistory) {
+  // 10^5 create/release cycles beside three long-lived instances: the
+  // table never holds more than the live ones, so each cycle copies the
+  // same few entries at the end as at the start. The two timings are
+  // recorded for reading, not asserted.
+  const uint64_t base = bridge::componentTableLength();
+  const uint64_t kept[3] = {registerFake(), registerFake(), registerFake()};
+  constexpr int kCycles = 100000;
+  int oversized = 0, unreleased = 0;
+  auto cycles = [&](int count) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+      const uint64_t id = registerFake();
+      oversized += bridge::componentTableLength() != base + 4;
+      unreleased += bridge::unregisterComponent(id) == nullptr || bridge::getComponent(id) != nullptr;
+    }
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double first = cycles(1000);
+  cycles(kCycles - 2000);
+  const double last = cycles(1000);
+  EXPECT_EQ(oversized, 0) << "the table holds the live components alone";
+  EXPECT_EQ(unreleased, 0);
+  ::testing::Test::RecordProperty("first_1000_us", std::to_string(first));
+  ::testing::Test::RecordProperty("last_1000_us", std::to_string(last));
+  EXPECT_EQ(bridge::componentTableLength(), base + 3);
+  for (uint64_t id : kept) {
+    EXPECT_NE(bridge::getComponent(id), nullptr) << id;
+    EXPECT_NE(bridge::unregisterComponent(id), nullptr);
+  }
+  EXPECT_EQ(bridge::componentTableLength(), base);
+  bridge::reclaim();
+  EXPECT_EQ(bridge::pendingRetired(), 0u) << "every replaced table is freed";
+}
+
 // The ids of a table nothing has used yet. Earlier tests of this binary use
 // the table, so CMakeLists.txt runs this one alone in its own process.
 TEST(FreshHandleTable, FirstIdsAreOneTwoThree) {
   if (std::getenv("CORVEX_FRESH_HANDLE_TABLE") == nullptr) GTEST_SKIP() << "runs in a process of its own";
-  ASSERT_EQ(bridge::componentTableLength(), 0u) << "the table was used before this test";
+  ASSERT_EQ(bridge::newestComponentID(), 0u) << "the table was used before this test";
+  EXPECT_EQ(bridge::getComponent(1), nullptr) << "no table yet";
+  EXPECT_EQ(bridge::unregisterComponent(1), nullptr);
   EXPECT_EQ(registerFake(), 1u);
   EXPECT_EQ(registerFake(), 2u);
   EXPECT_NE(bridge::unregisterComponent(1), nullptr);
   EXPECT_EQ(registerFake(), 3u);
   EXPECT_EQ(bridge::getComponent(1), nullptr) << "slot 1 stays null";
-  EXPECT_EQ(bridge::componentTableLength(), 4u);
+  EXPECT_EQ(bridge::componentTableLength(), 2u) << "live components only";
   bridge::unregisterComponent(2);
   bridge::unregisterComponent(3);
 }

@@ -252,6 +252,28 @@ TEST(ComponentProcess, OutputEventsOutsideTheChunkOrOfOtherKindsAreNotSent) {
 // Input events reach the queue only when the processor uses it; a chunk
 // that never reads them must not shift or lose the next chunk's, and the
 // context after the call answers as if every chunk had been filled.
+TEST(ComponentProcess, EventsAtOneOffsetKeepHostOrderWhenInserted) {
+  // The second event at 100 comes after one at 300, so it is inserted; a
+  // note-off and a note-on at one offset must not swap (a re-struck note
+  // would go silent). The chunk that starts at 100 holds both.
+  Instance a;
+  ASSERT_FALSE(a.setup(512));
+  ASSERT_FALSE(a.component.SetProcessing(true));
+  a.processor->readInput = {true, true};
+  EventList notes;
+  notes.AddNoteOff(100, 0, 3, 0.0f).AddNoteOn(300, 0, 5, 1.0f).AddNoteOn(100, 0, 3, 1.0f);
+  ParameterChanges changes;
+  changes.AddQueue(0).AddPoint(100, 0.4);
+  ProcessBlock block({2}, {2}, 512);
+  block.data()->inputEvents = notes.face();
+  block.data()->inputParameterChanges = changes.face();
+  ASSERT_FALSE(a.component.Process(block.data()));
+  const std::vector<std::string> seen = {
+      "", "NoteOff{ch:0, note:3, vel:0, offset:0} NoteOn{ch:0, note:3, vel:127, offset:0} "
+          "NoteOn{ch:0, note:5, vel:127, offset:200}"};
+  EXPECT_EQ(a.processor->inputSeen, seen);
+}
+
 TEST(ComponentProcess, InputEventsAreFilledWhenFirstRead) {
   const std::string first = "NoteOn{ch:0, note:1, vel:127, offset:10}";
   const std::string second = "NoteOn{ch:0, note:2, vel:127, offset:50}";

@@ -42,6 +42,19 @@ TEST(GlibcCompat, FindsTheSameObjectAsTheRealOne) {
     EXPECT_EQ(compat.dlfo_map_end, real.dlfo_map_end);
     EXPECT_LE(compat.dlfo_map_start, c.address);
     EXPECT_GT(compat.dlfo_map_end, c.address);
+    // The mapping's last byte is in it; the first byte past its end is not
+    // (another object may start there).
+    char* end = static_cast<char*>(real.dlfo_map_end);
+    for (char* edge : {end - 1, end}) {
+      SCOPED_TRACE(edge == end ? "first byte past the end" : "last byte");
+      dl_find_object realEdge{}, compatEdge{};
+      const int found = _dl_find_object(edge, &realEdge);
+      ASSERT_EQ(corvex_compat_dl_find_object(edge, &compatEdge), found);
+      if (found == 0) {
+        EXPECT_EQ(compatEdge.dlfo_map_start, realEdge.dlfo_map_start);
+      }
+      EXPECT_EQ(found == 0 && realEdge.dlfo_map_start == real.dlfo_map_start, edge != end);
+    }
   }
   // Addresses in no loaded object: both say so.
   for (void* address : {static_cast<void*>(nullptr), static_cast<void*>(&onStack)}) {

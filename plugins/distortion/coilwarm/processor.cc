@@ -135,7 +135,7 @@ void processor::ProcessAudio(corvex::process::Context& context) {
   size_t n = static_cast<size_t>(std::max<int64_t>(context.NumSamples(), 0));
   n = std::min({n, in[0].size(), in[1].size(), out[0].size(), out[1].size()});
   engine->process(in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
-  engine->recoverNonFinite();
+  engine->recoverNonFinite(out[0].data(), out[1].data(), n);
   engine->settleQuietState();
 }
 

@@ -156,11 +156,18 @@ class transformer {
   // sample does not silence the engine for good (transformer_recovery.cc).
   // Returns whether it did.
   bool recoverNonFinite();
+  // The same after a block of n output frames, and also when any of them is
+  // NaN or infinite while the memories are finite: a huge finite input
+  // leaves memories far above the single-precision range, and every output
+  // rounded from them would be infinite for many blocks. Finite output and
+  // finite memories are never touched. Returns whether it reset.
+  bool recoverNonFinite(const float* outL, const float* outR, size_t n);
 
   // Times configure recomputed coefficients (tests).
   int reconfigurations() const { return reconfigurations_; }
 
  private:
+  void resetMemories();
   int reconfigurations_ = 0;
 };
 

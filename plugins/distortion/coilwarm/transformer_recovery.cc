@@ -3,12 +3,18 @@
 // One NaN or infinite input sample, or a finite one that overflows a
 // single-precision rounding, leaves NaN or infinity in the recursive
 // memories, and every later output of the engine would be NaN: a single bad
-// sample from upstream would ruin the rest of the track. After such a block
-// every memory returns to a newly built engine's zeros (the coefficients
-// stay), so the next block starts clean. The block that carried the bad
-// sample keeps its output, and an engine whose memories all stay finite is
-// never touched, so finite input keeps every output bit.
+// sample from upstream would ruin the rest of the track. A huge finite
+// sample can instead leave finite memories far above the single-precision
+// range (the double-precision editions), whose outputs round to infinity
+// for many blocks: a host mixes those into its bus. After a block with a
+// non-finite memory or a non-finite output sample every memory returns to a
+// newly built engine's zeros (the coefficients stay), so the next block
+// starts clean. The block that carried the bad sample keeps its output, and
+// an engine whose memories and output stay finite is never touched, so
+// finite renders keep every output bit.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "transformer.h"
 
@@ -54,10 +60,31 @@ void clear(allpassPair& pair) {
   }
 }
 
+// Exponent all ones: infinity or NaN. One pass of integer tests, no branch
+// per sample.
+bool finite(const float* samples, size_t n) {
+  uint32_t nonFinite = 0;
+  for (size_t i = 0; i < n; ++i) {
+    nonFinite |= static_cast<uint32_t>((std::bit_cast<uint32_t>(samples[i]) & 0x7f800000u) == 0x7f800000u);
+  }
+  return nonFinite == 0;
+}
+
 }  // namespace
+
+bool transformer::recoverNonFinite(const float* outL, const float* outR, size_t n) {
+  if (finite(outL, n) && finite(outR, n)) return recoverNonFinite();
+  resetMemories();
+  return true;
+}
 
 bool transformer::recoverNonFinite() {
   if (finite(channels[0]) && finite(channels[1])) return false;
+  resetMemories();
+  return true;
+}
+
+void transformer::resetMemories() {
   for (transformerChannel& c : channels) {
     c.high.state = 0.0;
     c.low.state = 0.0;
@@ -71,7 +98,6 @@ bool transformer::recoverNonFinite() {
       c.cascade->down2->Reset();
     }
   }
-  return true;
 }
 
 }  // namespace coilwarm

@@ -144,10 +144,19 @@ double Smoother::advance(double v) {
   return value_;
 }
 
+#ifdef CORVEX_SMOOTHER_WINDOW_HOOK
+// Tests build this file with the hook, which publishes a target exactly in
+// the window the re-raise below closes (tests/param/smoother_window_test.cc).
+void smootherWindowHook(Smoother& s);
+#endif
+
 void Smoother::snap() {
   value_ = ackTarget_;
   ramping_ = false;
   remaining_ = 0;
+#ifdef CORVEX_SMOOTHER_WINDOW_HOOK
+  smootherWindowHook(*this);
+#endif
   smoothing_.exchange(false);
   // A target published between our last look and the exchange above would
   // otherwise lose its flag; raise it again so the next sample ramps to it.

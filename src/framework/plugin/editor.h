@@ -8,7 +8,19 @@
 //   onSize(rect)           -> Resize(size); the view's rectangle follows
 //   removed()              -> every timer stopped, then Remove()
 //   last release           -> removal if still attached, editor destroyed
-// Every call comes on the host's UI thread.
+// Every call comes on the host's UI thread, with one exception: the
+// teardown of the last release (Remove() if still attached, the timers'
+// stop, the destructor) runs on the thread that makes the host's last
+// release of the view, or on the one that ends the last editor call still
+// in progress then. Hosts release views on their UI thread; one that
+// releases from a worker gets the teardown there, since the plug-in has no
+// safe way back to the host's UI thread from an arbitrary thread. So
+// Remove() and the destructor may touch only what the editor owns (its
+// own windows and connections, not state that is current only on the UI
+// thread). The teardown never runs beside another call of the editor: it
+// starts once no call is in progress, and no call starts after it. A timer
+// tick that arrives after its timer stopped (by removal or cancel) never
+// reaches the editor, on whatever thread the host ticks.
 #pragma once
 
 #include <chrono>

@@ -45,22 +45,47 @@ void Context::Clear() {
 
 void Context::ResetParameterChanges() {
   changeCount_ = 0;
+  fullIndexed_ = false;
   overflowCount_ = 0;
   coalescedCount_ = 0;
   droppedCount_ = 0;
 }
 
+// A full array only coalesces, so its IDs and their places stay fixed until
+// the next reset or sort: one index of (ID, place) sorted by ID, latest
+// place first, answers every further point in O(log n), whether the ID has
+// an entry, is registered or not. Built in the sort scratch, which the sort
+// needs only after collection. No allocation.
+void Context::indexFullParameterChanges() {
+  const size_t n = static_cast<size_t>(changeCount_);
+  for (size_t i = 0; i < n; ++i) {
+    sortScratch_[i] = ParameterChange{paramChanges_[i].ParamID, 0.0, static_cast<int64_t>(i)};
+  }
+  std::sort(sortScratch_.begin(), sortScratch_.begin() + static_cast<ptrdiff_t>(n),
+            [](const ParameterChange& a, const ParameterChange& b) {
+              return a.ParamID != b.ParamID ? a.ParamID < b.ParamID : a.SampleOffset > b.SampleOffset;
+            });
+  fullIndexed_ = true;
+  lastFull_.valid = false;
+}
+
 void Context::addToFullParameterChanges(uint32_t id, double value, int64_t sampleOffset) {
   // Full: fold into the latest point of the same parameter, so its final
   // value still arrives; a parameter without an entry loses the point.
-  for (int64_t i = changeCount_ - 1; i >= 0; --i) {
-    ParameterChange& change = paramChanges_[static_cast<size_t>(i)];
-    if (change.ParamID == id) {
-      change.Value = value;
-      change.SampleOffset = sampleOffset;
-      ++coalescedCount_;
-      return;
-    }
+  if (!fullIndexed_) indexFullParameterChanges();
+  // A queue's points share one ID: the last answer usually serves again.
+  if (id != lastFull_.id || !lastFull_.valid) {
+    const auto indexEnd = sortScratch_.begin() + static_cast<ptrdiff_t>(changeCount_);
+    const auto found = std::lower_bound(sortScratch_.begin(), indexEnd, id,
+                                        [](const ParameterChange& e, uint32_t key) { return e.ParamID < key; });
+    lastFull_ = {id, found != indexEnd && found->ParamID == id ? found->SampleOffset : -1, true};
+  }
+  if (lastFull_.place >= 0) {
+    ParameterChange& change = paramChanges_[static_cast<size_t>(lastFull_.place)];
+    change.Value = value;
+    change.SampleOffset = sampleOffset;
+    ++coalescedCount_;
+    return;
   }
   ++droppedCount_;
   // Its last value must still arrive: keep it aside, once per parameter.
@@ -115,6 +140,7 @@ constexpr size_t kInsertionRun = 16;
 }  // namespace
 
 void Context::SortParameterChanges() {
+  fullIndexed_ = false;  // places move, and the merge reuses the scratch
   const size_t n = static_cast<size_t>(changeCount_);
   if (n < 2) return;
   ParameterChange* changes = paramChanges_.data();

@@ -202,6 +202,7 @@ class Context {
   void fillDeferredInput() const;
   void mergeSortParameterChanges();
   void addToFullParameterChanges(uint32_t id, double value, int64_t sampleOffset);
+  void indexFullParameterChanges();
 
   int64_t numSamples_ = 0;
   bool hasNumSamples_ = false;
@@ -213,8 +214,15 @@ class Context {
   param::Registry* params_ = nullptr;  // not owned
   // Fixed length; entries [0, changeCount_) are live.
   std::vector<ParameterChange> paramChanges_;
-  // Same length: the merge buffer of SortParameterChanges.
+  // Same length: the merge buffer of SortParameterChanges, and while the
+  // full array collects, its index by ID (fullIndexed_).
   std::vector<ParameterChange> sortScratch_;
+  bool fullIndexed_ = false;
+  struct {
+    uint32_t id = 0;
+    int64_t place = -1;  // in paramChanges_, or -1: no entry
+    bool valid = false;
+  } lastFull_;  // the last lookup in that index
   int64_t changeCount_ = 0;
   int64_t changeCapacity_ = 0;  // paramChanges_.size()
   // One slot per registered parameter; entries [0, overflowCount_) are live.

@@ -1,8 +1,8 @@
 #include "vst3/bridge/handle_table.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "vst3/bridge/reclaim.h"
@@ -11,30 +11,32 @@ namespace corvex::bridge {
 
 namespace {
 
+struct Entry {
+  uint64_t id;
+  componentWrapper* wrapper;
+  // What the table owns: one reference per registered wrapper. Only
+  // writers touch it (under componentsMu); readers use `wrapper`.
+  std::shared_ptr<componentWrapper> owned;
+};
+
+// Never modified once published.
 struct ComponentTable {
-  std::vector<componentWrapper*> slots;
+  std::vector<Entry> entries;  // ascending id
 };
 
 std::atomic<ComponentTable*> componentTable{nullptr};
 std::mutex componentsMu;
 uint64_t nextID = 1;  // guarded by componentsMu
 
-// What the table owns: one reference per registered wrapper.
-std::unordered_map<uint64_t, std::shared_ptr<componentWrapper>>& owned() {
-  static std::unordered_map<uint64_t, std::shared_ptr<componentWrapper>> map;
-  return map;
+const Entry* findEntry(const ComponentTable& table, uint64_t id) {
+  auto it = std::lower_bound(table.entries.begin(), table.entries.end(), id,
+                             [](const Entry& e, uint64_t key) { return e.id < key; });
+  return it != table.entries.end() && it->id == id ? &*it : nullptr;
 }
 
-// Publishes a copy of the table with the id's slot set. componentsMu held.
-void storeComponent(uint64_t id, componentWrapper* wrapper) {
-  ComponentTable* current = componentTable.load(std::memory_order_relaxed);
-  size_t length = current ? current->slots.size() : 0;
-  if (id + 1 > length) length = id + 1;
-  auto* next = new ComponentTable();
-  next->slots.assign(length, nullptr);
-  if (current) std::copy(current->slots.begin(), current->slots.end(), next->slots.begin());
-  next->slots[id] = wrapper;
-  componentTable.store(next, std::memory_order_seq_cst);
+// Publishes `next` in place of the current table. componentsMu held.
+void publish(ComponentTable* next) {
+  ComponentTable* current = componentTable.exchange(next, std::memory_order_seq_cst);
   if (current) retire([current] { delete current; });
 }
 
@@ -48,10 +50,15 @@ uint64_t registerComponent(std::shared_ptr<componentWrapper> wrapper) {
   uint64_t id;
   {
     std::lock_guard lock(componentsMu);
+    ComponentTable* current = componentTable.load(std::memory_order_relaxed);
+    auto* next = new ComponentTable();
+    next->entries.reserve((current ? current->entries.size() : 0) + 1);
+    if (current) next->entries = current->entries;
     id = nextID++;
     wrapper->id = id;
-    storeComponent(id, wrapper.get());
-    owned().emplace(id, std::move(wrapper));
+    componentWrapper* raw = wrapper.get();
+    next->entries.push_back({id, raw, std::move(wrapper)});
+    publish(next);
   }
   reclaim();
   return id;
@@ -62,15 +69,18 @@ std::shared_ptr<componentWrapper> unregisterComponent(uint64_t id) {
   {
     std::lock_guard lock(componentsMu);
     ComponentTable* current = componentTable.load(std::memory_order_relaxed);
-    if (!current || id == 0 || id >= current->slots.size()) return nullptr;
-    if (current->slots[id] == nullptr) return nullptr;
-    storeComponent(id, nullptr);
-    auto it = owned().find(id);
-    wrapper = it->second;
+    if (!current || id == 0) return nullptr;
+    const Entry* found = findEntry(*current, id);
+    if (found == nullptr) return nullptr;
+    wrapper = found->owned;
+    auto* next = new ComponentTable();
+    next->entries.reserve(current->entries.size() - 1);
+    for (const Entry& e : current->entries) {
+      if (e.id != id) next->entries.push_back(e);
+    }
+    publish(next);
     // Readers that looked the id up before this point may still use the
-    // wrapper: the table's own reference goes only when they are done.
-    retire([held = std::move(it->second)]() mutable { held.reset(); });
-    owned().erase(it);
+    // wrapper: the retired table holds its reference until they are done.
   }
   return wrapper;
 }
@@ -78,13 +88,19 @@ std::shared_ptr<componentWrapper> unregisterComponent(uint64_t id) {
 componentWrapper* getComponent(uint64_t id) {
   if (id == 0) return nullptr;
   ComponentTable* table = componentTable.load(std::memory_order_seq_cst);
-  if (!table || id >= table->slots.size()) return nullptr;
-  return table->slots[id];
+  if (!table) return nullptr;
+  const Entry* found = findEntry(*table, id);
+  return found ? found->wrapper : nullptr;
 }
 
 uint64_t componentTableLength() {
   ComponentTable* table = componentTable.load(std::memory_order_acquire);
-  return table ? table->slots.size() : 0;
+  return table ? table->entries.size() : 0;
+}
+
+uint64_t newestComponentID() {
+  std::lock_guard lock(componentsMu);
+  return nextID - 1;
 }
 
 }  // namespace corvex::bridge

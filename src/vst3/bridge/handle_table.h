@@ -1,11 +1,15 @@
 // The component handle table: handle id -> componentWrapper.
 //
-// Ids start at 1 and are never reused; slot 0 is always null. Readers take no
-// lock: one atomic load, a bounds check and a slot read, inside a
-// ReadSection that keeps the array and the wrappers it names alive. Writers
-// are serialised by componentsMu and publish a complete new array; the
-// replaced array, and the table's hold on an unregistered wrapper, are
-// retired (reclaim.h) and freed once no reader can still see them.
+// Ids start at 1 and are never reused; 0 never names a component. The
+// published table holds the live components only, ordered by id (ids are
+// handed out in ascending order, so a registration appends): create and
+// release cost, and the memory held, follow the number of live instances,
+// never the number ever made. Readers take no lock: one atomic load and a
+// binary search, inside a ReadSection that keeps the table and the wrappers
+// it names alive. Writers are serialised by componentsMu and publish a
+// complete new table; the replaced table, and the table's hold on an
+// unregistered wrapper, are retired (reclaim.h) and freed once no reader can
+// still see them.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +30,10 @@ std::shared_ptr<componentWrapper> unregisterComponent(uint64_t id);
 // result only while it is open. Never locks or allocates. [any thread]
 componentWrapper* getComponent(uint64_t id);
 
-// The number of slots in the current array, slot 0 included (tests).
+// The number of entries in the current table: the live components (tests).
 uint64_t componentTableLength();
+
+// The last id handed out, 0 before the first registration (tests).
+uint64_t newestComponentID();
 
 }  // namespace corvex::bridge

@@ -224,15 +224,19 @@ plugin::EditorContext::TimerStart editorViewBridge::startTimer(std::chrono::nano
   const int64_t ns = interval.count();
   const uint64_t ms = static_cast<uint64_t>(ns / 1000000 + (ns % 1000000 != 0 ? 1 : 0));
   // A tick is a call on the view: it holds the bridge (and so the editor
-  // and the instance) until it returns, and does nothing once released.
-  callback = [weak = weak_from_this(), editor = std::move(callback)] {
+  // and the instance) until it returns, and does nothing once released or
+  // once its timer is stopped (removal stops every timer before the
+  // editor's Remove).
+  auto running = std::make_shared<std::atomic<bool>>(true);
+  callback = [weak = weak_from_this(), running, editor = std::move(callback)] {
     std::shared_ptr<editorViewBridge> b = weak.lock();
     if (!b) return;
     viewCall call(*b);
-    if (call) editor();
+    if (call && running->load(std::memory_order_acquire)) editor();
   };
 
   auto timer = std::make_shared<editorTimer>();
+  timer->running = std::move(running);
   const uint64_t handle = registerTimerCallback(callback);
   if (void* host = iface::startPlugViewTimer(native, handle, ms)) {
     timer->stop = [host, handle] {
@@ -254,7 +258,7 @@ plugin::EditorContext::TimerStart editorViewBridge::startTimer(std::chrono::nano
     std::shared_ptr<editorViewBridge> b = owner.lock();
     std::shared_ptr<editorTimer> t = which.lock();
     if (!b || !t || !b->timers || b->timers->erase(t) == 0) return;
-    t->stop();
+    t->halt();
   };
   return {std::move(cancel), Error()};
 }
@@ -263,7 +267,7 @@ void editorViewBridge::stopAllTimers() {
   if (!timers) return;
   std::unordered_set<std::shared_ptr<editorTimer>> running;
   running.swap(*timers);  // a stop that cancels again finds nothing
-  for (const auto& t : running) t->stop();
+  for (const auto& t : running) t->halt();
 }
 
 }  // namespace corvex::bridge

@@ -10,8 +10,8 @@
 // the editor makes to it, and from any thread. Every view entry and every
 // tick is a call (enter/leave); the last release only marks the view
 // released, and the teardown (removal, timers, the view object) runs when
-// no call is in progress, on the thread that ends the last one. Nobody
-// waits. The bridge holds the component's wrapper, so the processor the
+// no call is in progress, on the thread that ends the last one (the editor
+// contract states this rule for editors). Nobody waits. The bridge holds the component's wrapper, so the processor the
 // editor uses lives as long as the editor.
 //
 // Attachment: detached -> attaching (the editor's Attach runs) -> attached
@@ -45,6 +45,14 @@ enum editorAttachment : uint8_t {
 
 struct editorTimer {
   std::function<void()> stop;
+  // Cleared before `stop` runs: a tick already past the host's timer but
+  // not yet at the editor checks it inside its view call (ticks may come on
+  // another thread than the removal).
+  std::shared_ptr<std::atomic<bool>> running;
+  void halt() {
+    running->store(false, std::memory_order_release);
+    stop();
+  }
 };
 
 struct editorViewBridge : std::enable_shared_from_this<editorViewBridge> {
