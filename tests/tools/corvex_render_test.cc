@@ -903,6 +903,34 @@ TEST(CorvexRender, SetRefusesAValueThePluginTookOtherwise) {
   }
 }
 
+// A text that says more than the value is no misreading: the Retained
+// editions show damping "0" at 10 kHz until it is edited, and a setting of 10
+// (on the command line or at time 0 of an automation file) is that edit: it
+// renders the assigned 10 kHz, not the unassigned default.
+TEST(CorvexRender, SetTakesAValueWhoseTextWaitsForTheEdit) {
+  ScratchDir dir;
+  const std::string in = dir.path() + "/in.wav";
+  WriteAudio(in, tone(2, 3000));
+  const std::string automation = dir.WriteFile("auto.txt", "0 Damping 10\n");
+  std::vector<std::vector<std::string>> runs = {
+      {},
+      {"--set", "Damping=10"},
+      {"--automation", automation},
+  };
+  std::vector<Audio> outs;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const std::string out = dir.path() + "/out" + std::to_string(k) + ".wav";
+    std::vector<std::string> args = {"render", kCoilwarm, in, out, "--class", "Coilwarm (Retained x64)", "--quiet"};
+    args.insert(args.end(), runs[k].begin(), runs[k].end());
+    const ToolOutcome r = RunCorvex(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    outs.push_back(ReadAudio(out));
+  }
+  EXPECT_NE(outs[1].samples, outs[0].samples);  // assigned 10 kHz, not the unassigned 12 kHz
+  EXPECT_EQ(outs[2].samples, outs[1].samples);
+}
+
 // A latency that follows a parameter: read once the settings are in, so a
 // --set and the same setting loaded as state render alike, aligned.
 TEST(CorvexRender, LatencyReadAfterTheSettings) {

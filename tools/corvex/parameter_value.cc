@@ -239,6 +239,18 @@ bool listIndex(const hostlib::ParameterReport& param, std::string_view text, dou
   return true;
 }
 
+// Whether the plug-in's texts are its plain values (within the digits
+// shown), judged at the top and the middle of the range.
+bool showsPlainValues(const hostlib::Session& session, const hostlib::ParameterReport& param) {
+  for (double n : {1.0, 0.5}) {
+    double shown = 0, step = 0;
+    if (!shownNumber(withoutUnit(session.ValueText(param.id, n), param.units), &shown, &step)) return false;
+    const double plain = session.ToPlain(param.id, n);
+    if (!std::isfinite(plain) || std::fabs(shown - plain) > step / 2 + 1e-9 * std::max(std::fabs(plain), 1.0)) return false;
+  }
+  return true;
+}
+
 // The advice after a value the plug-in did not take as asked: a value as it
 // shows them (its default's text, without the unit).
 std::string showAdvice(const hostlib::ParameterReport& param) {
@@ -277,6 +289,16 @@ Error ParseParameterValue(const hostlib::Session& session, const hostlib::Parame
       shownNumber(withoutUnit(session.ValueText(param.id, 0.0), unit), &lo, &step) &&
       shownNumber(withoutUnit(session.ValueText(param.id, 1.0), unit), &hi, &step)) {
     if (std::fabs(a - b) <= 1e-6 * std::max({std::fabs(hi - lo), std::fabs(a), 1e-300})) return *normalized = n, Error();
+  }
+  // A text may say more than the value: Coilwarm's damping shows "0" at
+  // 10 kHz until it is edited, and the edit is this very setting. Where the
+  // plug-in's texts show its plain values, the plain value of what it took
+  // tells whether it read the number.
+  if (double a = 0, step = 0; shownNumber(value, &a, &step) && showsPlainValues(session, param)) {
+    const double plain = session.ToPlain(param.id, n);
+    if (std::isfinite(plain) && std::fabs(a - plain) <= step / 2 + 1e-9 * std::max(std::fabs(a), 1.0)) {
+      return *normalized = n, Error();
+    }
   }
   double x = 0;
   if (listIndex(param, value, &x)) return *normalized = x, Error();
