@@ -123,22 +123,26 @@ DD tanOrCot(DD r, bool odd) {
   return odd ? negate(div(den, num)) : div(num, den);
 }
 
-enum class Trig { kSin, kCos, kTan };
+// The fast tan |x|, or false when the slow path must decide.
+bool tanFast(double ax, double* out) {
+  DD r;
+  int q = 0;
+  if (!reduce(ax, &r, &q)) return false;
+  const DD v = tanOrCot(r, (q & 1) != 0);
+  return roundsTo(v, 0x1p-65 * std::fabs(v.hi), out);
+}
 
-// The fast result for |x|, or false when the slow path must decide.
+enum class Trig { kSin, kCos };
+
+// The fast sin |x| or cos |x|, or false when the slow path must decide.
 bool trigFast(double ax, Trig which, double* out) {
   DD r;
   int q = 0;
   if (!reduce(ax, &r, &q)) return false;
-  DD v;
-  if (which == Trig::kTan) {
-    v = tanOrCot(r, (q & 1) != 0);
-    return roundsTo(v, 0x1p-65 * std::fabs(v.hi), out);
-  }
   // sin x: sin r, cos r, -sin r, -cos r by quadrant; cos x: cos r, -sin r,
   // -cos r, sin r.
   const bool wantSin = (which == Trig::kSin) == ((q & 1) == 0);
-  v = sinOrCos(r, wantSin);
+  DD v = sinOrCos(r, wantSin);
   const bool negative = which == Trig::kSin ? q >= 2 : q == 1 || q == 2;
   if (negative) v = negate(v);
   return roundsTo(v, 0x1p-66 * std::fabs(v.hi), out);
@@ -172,7 +176,7 @@ double tan(double x) {
   if (ax < 0x1p-28) return x;  // x + x^3/3 rounds to x
   if (ax == INFINITY) return x - x;
   double r;
-  if (!trigFast(ax, Trig::kTan, &r)) r = slow::tan(ax);
+  if (!tanFast(ax, &r)) r = slow::tan(ax);
   return x < 0 ? -r : r;
 }
 
