@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The framework as a package: installs a build's sdk component into a
-# temporary prefix, builds examples/gain (copied out of this tree) against it
-# from a clean folder, and runs corvex validate and corvex render on the
-# VST 3 bundle it makes; when the build has the LV2 face, the example's LV2
-# bundle too: its one export, lv2_validate on its Turtle, and lv2apply.
+# temporary prefix, builds examples/gain and examples/tremolo (copied out of
+# this tree) against it from clean folders, and runs corvex validate and
+# corvex render on the VST 3 bundles they make; when the build has the LV2
+# face, the gain example's LV2 bundle too: its one export, lv2_validate on
+# its Turtle, and lv2apply.
 #
 #   scripts/sdk-check.sh BUILD [CMAKE_ARG ...]
 # CMAKE_ARG go to the example's configure (the release build passes its
@@ -77,6 +78,22 @@ if grep -q "^CORVEX_LV2:BOOL=ON" "$build/CMakeCache.txt"; then
   fi
   echo "sdk-check: Gain.lv2 built against the installed package; its Turtle validates and lv2apply runs it"
 fi
+
+# The framework guide's tremolo, built the same way.
+cp -r examples/tremolo "$work/tremolo"
+if ! cmake -S "$work/tremolo" -B "$work/tremolo-build" -DCMAKE_PREFIX_PATH="$work/prefix" \
+    -DCMAKE_BUILD_TYPE="${type:-Release}" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    "$@" >"$work/tremolo.log" 2>&1 || ! cmake --build "$work/tremolo-build" -j"${CORVEX_JOBS:-2}" >>"$work/tremolo.log" 2>&1; then
+  cat "$work/tremolo.log" >&2
+  fail "build examples/tremolo"
+fi
+"$corvex" validate "$work/tremolo-build/Tremolo.vst3" --level quick >"$work/validate.log" 2>&1 || {
+  cat "$work/validate.log" >&2
+  fail "corvex validate Tremolo.vst3"
+}
+"$corvex" render "$work/tremolo-build/Tremolo.vst3" "$work/in.wav" "$work/out.wav" --set Rate=2 --set Shape=Square \
+  --set Depth=100 --quiet || fail "corvex render Tremolo.vst3"
+echo "sdk-check: examples/tremolo builds, validates and renders"
 # Linked against an older glibc as Coilwarm is: the same check as Coilwarm's.
 if [[ "$*" == *CORVEX_GLIBC_SYSROOT=?* ]]; then
   bash scripts/old-glibc-check.sh "$bundle"

@@ -63,7 +63,10 @@ configure_args() {
 # A sanitizer finding fails the test that shows it.
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# The tool waits for interruptions on a thread of its own, so validate's
+# children are forked from a process with two threads; a child has only the
+# forking thread and may start its own (the thread checks do).
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0
 
 mkdir -p build
 # What each build makes and runs: everything, except the clang Debug build,
@@ -75,13 +78,14 @@ mkdir -p build
 # and runs its tests), the kernel-choice build (the DSP tests), the libc++ build,
 # which builds everything but runs no test that loads a bundle (label
 # "bundle"), and the fuzz build, which makes and runs the fuzz targets alone
-# (the state fuzzer for 60 s, the others for 10 s each beside it).
+# (the state fuzzer for 60 s, the others for 10 s each beside it, the notes
+# and JSON reader fuzzers 5 s each).
 targets() {
   case "$1" in
     clang-debug) echo "--target dsp_test dsp_dump interface_coilwarm_dump" ;;
     gcc-debug|gcc-v3|clang-release) echo "--target dsp_test dsp_dump coilwarm_test interface_coilwarm_dump interface_coilwarm_reference_test" ;;
     kernel-choice) echo "--target dsp_test" ;;
-    fuzz) echo "--target state_fuzzer stream_fuzzer utf16_fuzzer parameter_text_fuzzer automation_fuzzer" ;;
+    fuzz) echo "--target state_fuzzer stream_fuzzer utf16_fuzzer parameter_text_fuzzer automation_fuzzer notes_fuzzer json_reader_fuzzer" ;;
     *) echo "" ;;
   esac
 }
@@ -91,7 +95,7 @@ test_filter() {
     gcc-debug|gcc-v3|clang-release) echo "-R ^(dsp_test|dsp_dump|coilwarm_test|interface_coilwarm_dump|interface_coilwarm_reference_test)$" ;;
     kernel-choice) echo "-R ^dsp_test$" ;;
     clang-libcxx) echo "-LE bundle" ;;
-    fuzz) echo "-R ^(state_fuzz|stream_fuzzer|utf16_fuzzer|parameter_text_fuzzer|automation_fuzzer)$" ;;
+    fuzz) echo "-R ^(state_fuzz|stream_fuzzer|utf16_fuzzer|parameter_text_fuzzer|automation_fuzzer|notes_fuzzer|json_reader_fuzzer)$" ;;
     *) echo "" ;;
   esac
 }
@@ -161,12 +165,14 @@ for b in ${builds[@]+"${builds[@]}"}; do
     failed+=("$b (tests)")
   fi
   # The validator on every Coilwarm edition and the test product's audible
-  # classes, once (a few seconds).
+  # classes, once (a few seconds). The test product chosen by CORVEX_TESTPLUG
+  # is not the one its moduleinfo.json lists: it is loaded from the tool
+  # tests' bundle without the file.
   if [ "$b" = gcc-release ]; then
     echo "=== $b: corvex validate"
     "$dir/tools/corvex/corvex" validate "$dir/Coilwarm.vst3" --level standard || failed+=("validate Coilwarm")
-    CORVEX_TESTPLUG=render "$dir/tools/corvex/corvex" validate "$dir/Testplug.vst3" --level standard ||
-      failed+=("validate Testplug")
+    CORVEX_TESTPLUG=render "$dir/tools/corvex/corvex" validate "$dir/tests/tools/scenario-bundles/Testplug.vst3" \
+      --level standard || failed+=("validate Testplug")
   fi
   echo "=== $b: done in $((SECONDS - start)) s"
 done

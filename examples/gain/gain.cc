@@ -20,7 +20,8 @@ class Processor final : public corvex::plugin::Processor {
  public:
   Processor() : buses_(corvex::bus::Stereo()) {
     registry_.Add(corvex::param::New(kGainID, "Gain").Unit("dB").Range(-24, 12).Default(0).Build());
-    // Looked up once: a lookup in ProcessAudio would take the registry's lock.
+    // Kept once found; a lookup in ProcessAudio would be as safe (the
+    // registry is sealed when the instance is made and takes no lock).
     gain_ = registry_.Get(kGainID);
   }
 

@@ -25,6 +25,10 @@
 //   "Foreign No Text Entry"      no fault: getParamValueByString answers
 //                                kNotImplemented; its output bus is marked
 //                                kIsControlVoltage
+//   "Foreign MIDI Proxies"       no fault: parameter 2 "MIDI CC 1", hidden,
+//                                stands for a MIDI controller; the plug-in
+//                                moves it itself and setParamNormalized
+//                                answers kInvalidArgument
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +54,8 @@ namespace foreign {
 
 using namespace ::vst3;
 
-enum Fault { kNone, kAllocates, kAllocatesOnce, kLateAutomation, kSlightBlockSize, kNoReset, kLatency, kNoTextEntry };
+enum Fault { kNone, kAllocates, kAllocatesOnce, kLateAutomation, kSlightBlockSize, kNoReset, kLatency, kNoTextEntry,
+             kMidiProxies };
 
 struct ClassDef {
   const char* name;
@@ -63,7 +68,8 @@ constexpr ClassDef kClasses[] = {{"Foreign Gain", kNone},
                                  {"Foreign Slight Block Size", kSlightBlockSize},
                                  {"Foreign No Reset", kNoReset},
                                  {"Foreign Latency", kLatency},
-                                 {"Foreign No Text Entry", kNoTextEntry}};
+                                 {"Foreign No Text Entry", kNoTextEntry},
+                                 {"Foreign MIDI Proxies", kMidiProxies}};
 constexpr int kPairs = sizeof kClasses / sizeof kClasses[0];
 
 // Class IDs: component 2k, controller 2k + 1.
@@ -374,25 +380,28 @@ tresult eTerminate(void*) { return kResultOk; }
 tresult eSetComponentState(void*, IBStream*) { return kNotImplemented; }  // the values come by message
 tresult eSetState(void*, IBStream*) { return kResultOk; }
 tresult eGetState(void*, IBStream*) { return kResultOk; }
-int32_t eCount(void*) { return 2; }
+int32_t parameterCount(const Controller* c) { return c->fault == kMidiProxies ? 3 : 2; }
+int32_t eCount(void* self) { return parameterCount(Controller::of(self)); }
 void put(String128 dst, const char* text) {
   int i = 0;
   for (; text[i] && i < 127; ++i) dst[i] = static_cast<char16>(text[i]);
   dst[i] = 0;
 }
-tresult eInfo(void*, int32_t index, ParameterInfo* info) {
-  if (index < 0 || index >= 2) throw std::out_of_range("parameter index");  // as a checked array does
+tresult eInfo(void* self, int32_t index, ParameterInfo* info) {
+  if (index < 0 || index >= parameterCount(Controller::of(self))) {
+    throw std::out_of_range("parameter index");  // as a checked array does
+  }
   if (info == nullptr) return kInvalidArgument;
   std::memset(info, 0, sizeof *info);
   info->id = static_cast<ParamID>(index);
-  put(info->title, index == 0 ? "Gain" : "Level");
+  put(info->title, index == 0 ? "Gain" : index == 1 ? "Level" : "MIDI CC 1");
   put(info->units, index == 0 ? "%" : "");
   info->defaultNormalizedValue = index == 0 ? 0.5 : 0;
-  info->flags = index == 0 ? kCanAutomate : kIsReadOnly;
+  info->flags = index == 0 ? kCanAutomate : index == 1 ? kIsReadOnly : kCanAutomate | kIsHidden;
   return kResultOk;
 }
-tresult eToString(void*, ParamID id, ParamValue v, char16* out) {
-  if (id > 1 || out == nullptr) return kInvalidArgument;
+tresult eToString(void* self, ParamID id, ParamValue v, char16* out) {
+  if (static_cast<int32_t>(id) >= parameterCount(Controller::of(self)) || out == nullptr) return kInvalidArgument;
   char text[64];
   std::snprintf(text, sizeof text, "%.6f", static_cast<double>(static_cast<float>(v)) * 100);
   put(out, text);
@@ -400,7 +409,9 @@ tresult eToString(void*, ParamID id, ParamValue v, char16* out) {
 }
 tresult eFromString(void* self, ParamID id, char16* in, ParamValue* v) {
   if (Controller::of(self)->fault == kNoTextEntry) return kNotImplemented;
-  if (id > 1 || in == nullptr || v == nullptr) return kInvalidArgument;
+  if (static_cast<int32_t>(id) >= parameterCount(Controller::of(self)) || in == nullptr || v == nullptr) {
+    return kInvalidArgument;
+  }
   char text[128];
   int i = 0;
   for (; in[i] && i < 127; ++i) text[i] = static_cast<char>(in[i]);
@@ -420,7 +431,7 @@ ParamValue eGet(void* self, ParamID id) {
 tresult eSet(void* self, ParamID id, ParamValue v) {
   Controller* c = Controller::of(self);
   if (id == 1) fatal("the host wrote the read-only meter");
-  if (id != 0) return kInvalidArgument;
+  if (id != 0) return kInvalidArgument;  // a MIDI controller's proxy moves with the controller alone
   c->gain = static_cast<float>(v < 0 ? 0 : v > 1 ? 1 : v == v ? v : 0);
   return kResultOk;
 }

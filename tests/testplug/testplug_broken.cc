@@ -1,6 +1,9 @@
 #include "testplug_broken.h"
 
+#include <array>
 #include <csignal>
+#include <cstdlib>
+#include <vector>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -9,6 +12,7 @@
 #include "base/decimal.h"
 #include "framework/bus/configuration.h"
 #include "framework/param/builder.h"
+#include "framework/param/parameter.h"
 #include "framework/param/registry.h"
 #include "framework/plugin/capabilities.h"
 #include "framework/process/context.h"
@@ -31,20 +35,33 @@ class BrokenProcessor final : public corvex::plugin::Processor, public corvex::p
                      });
     }
     registry_.Add(gain.Build());
+    if (kind == BrokenKind::kStateNeedsAChange) {
+      registry_.Add(corvex::param::New(1, "Room").Range(0, 1).Default(1).RemoveFlags(corvex::param::kCanAutomate).Build());
+    }
+    if (kind == BrokenKind::kStartsOffDefault) registry_.Get(0)->SetPlain(0.25);
+    echo_.assign(2 * kEcho, 0.0f);
   }
 
   corvex::bus::Configuration* GetBuses() override { return buses_.get(); }
   int32_t GetLatencySamples() override { return 0; }
   corvex::param::Registry* GetParameters() override { return &registry_; }
   int32_t GetTailSamples() override { return 0; }
-  Error Initialize(double rate, int32_t) override {
+  Error Initialize(double rate, int32_t maxBlock) override {
+    if (kind_ == BrokenKind::kWetAtMaximumOnly && maxBlock > 8192) std::abort();
     rate_ = rate;
+    maxBlock_ = maxBlock;
     follower_ = 1;
     return Error();
   }
-  Error SetActive(bool) override { return Error(); }
+  Error SetActive(bool) override {
+    std::fill(echo_.begin(), echo_.end(), 0.0f);
+    last_.fill(0);
+    return Error();
+  }
 
-  void AutomationParameterChanged(uint32_t, double normalized) override { heardGain_ = normalized; }
+  void AutomationParameterChanged(uint32_t id, double normalized) override {
+    (id == 1 ? room_ : heardGain_) = normalized;
+  }
 
   void ProcessAudio(corvex::process::Context& ctx) override {
     const size_t n = static_cast<size_t>(ctx.NumSamples());
@@ -64,7 +81,11 @@ class BrokenProcessor final : public corvex::plugin::Processor, public corvex::p
       case BrokenKind::kCrashesAt96k:
         if (rate_ == 96000) std::raise(SIGSEGV);
         break;
-      case BrokenKind::kTextDoesNotReadBack: break;
+      case BrokenKind::kStateNeedsAChange: gain *= room_; break;
+      case BrokenKind::kTextDoesNotReadBack:
+      case BrokenKind::kLongerThanItsTail:
+      case BrokenKind::kStartsOffDefault:
+      case BrokenKind::kWetAtMaximumOnly: break;
     }
     double energy = 0;
     for (size_t c = 0; c < ctx.Output.size(); ++c) {
@@ -72,8 +93,20 @@ class BrokenProcessor final : public corvex::plugin::Processor, public corvex::p
         const float x = c < ctx.Input.size() ? ctx.Input[c][i] : 0.0f;
         energy += static_cast<double>(x) * x;
         ctx.Output[c][i] = static_cast<float>(x * gain);
+        if (kind_ == BrokenKind::kWetAtMaximumOnly && c < last_.size()) {
+          if (static_cast<int64_t>(n) == maxBlock_) ctx.Output[c][i] = static_cast<float>(0.5 * (x + last_[c]) * gain);
+          else ctx.Output[c][i] = x;
+          last_[c] = x;
+        }
+        if (kind_ == BrokenKind::kLongerThanItsTail && c < 2) {
+          float& slot = echo_[c * kEcho + (echoAt_ + i) % kEcho];
+          const float y = ctx.Output[c][i] + 0.5f * slot;
+          slot = std::fabs(y) < 1e-20f ? 0.0f : y;
+          ctx.Output[c][i] = y;
+        }
       }
     }
+    echoAt_ = (echoAt_ + n) % kEcho;
     if (kind_ == BrokenKind::kBlockSizeDependent && n > 0) follower_ = 1 / (1 + std::sqrt(energy / static_cast<double>(n)));
   }
 
@@ -82,7 +115,13 @@ class BrokenProcessor final : public corvex::plugin::Processor, public corvex::p
   std::unique_ptr<corvex::bus::Configuration> buses_;
   corvex::param::Registry registry_;
   double rate_ = 0;
+  static constexpr size_t kEcho = 2400;  // 50 ms at 48 kHz
   double heardGain_ = 0.5;
+  double room_ = 1;
+  int64_t maxBlock_ = 0;
+  std::vector<float> echo_;
+  size_t echoAt_ = 0;
+  std::array<float, 2> last_{};
   double follower_ = 1;
   std::unique_ptr<float[]> scratch_;
   std::mutex mutex_;

@@ -10,6 +10,15 @@
 //   kTextDoesNotReadBack shows the gain in percent but reads text as 0 to 1
 //   kBlockSizeDependent  follows the input level once per block
 //   kCrashesAt96k        raises SIGSEGV in ProcessAudio at 96 kHz only
+//   kStateNeedsAChange   also parameter 1 "Room" (not automatable, default
+//                        1): its gain is taken up only when a process call
+//                        changes it, so a loaded state keeps the old sound
+//   kLongerThanItsTail   an echo 50 ms later at half level (and so on),
+//                        with a tail reported as 0
+//   kStartsOffDefault    "Gain" reports default 0.5 and starts at 0.25
+//   kWetAtMaximumOnly    works ((x[n] + x[n-1]) / 2 x Gain) only in blocks of
+//                        the announced maximum, passes the input through
+//                        in any other, and aborts on a maximum above 8192
 #pragma once
 
 #include <memory>
@@ -19,7 +28,7 @@
 namespace testplug {
 
 enum class BrokenKind { kAllocates, kLocks, kNanAt88k, kStateIgnoresGain, kTextDoesNotReadBack, kBlockSizeDependent,
-                        kCrashesAt96k };
+                        kCrashesAt96k, kStateNeedsAChange, kLongerThanItsTail, kStartsOffDefault, kWetAtMaximumOnly };
 
 std::unique_ptr<corvex::plugin::Processor> newBrokenProcessor(BrokenKind kind);
 

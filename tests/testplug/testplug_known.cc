@@ -127,20 +127,50 @@ class TubeProcessor final : public KnownProcessor {
   size_t at_ = 0;
 };
 
-// A gate: passes samples of magnitude 8e-4 and more, silences the rest. Its
-// "small-signal response" depends on the signal's shape, not only its level.
+// A gate: passes samples of magnitude CORVEX_TESTPLUG_GATE (default 8e-4)
+// and more, silences the rest. Its "small-signal response" depends on the
+// signal's shape, not only its level.
 class GateProcessor final : public KnownProcessor {
  public:
+  GateProcessor() : threshold_(static_cast<float>(envNumber("CORVEX_TESTPLUG_GATE", 8e-4))) {}
   Error Initialize(double, int32_t) override { return Error(); }
   void ProcessAudio(corvex::process::Context& ctx) override {
     const size_t n = static_cast<size_t>(ctx.NumSamples());
     for (size_t c = 0; c < ctx.Output.size(); ++c) {
       for (size_t i = 0; i < n; ++i) {
         const float x = c < ctx.Input.size() ? ctx.Input[c][i] : 0.0f;
-        ctx.Output[c][i] = std::fabs(x) >= 8e-4f ? x : 0.0f;
+        ctx.Output[c][i] = std::fabs(x) >= threshold_ ? x : 0.0f;
       }
     }
   }
+
+ private:
+  float threshold_;
+};
+
+// A convolver that, like some, runs only on blocks of the announced maximum
+// and copies every other block through: y = (x[n] + x[n-1]) / 2 then.
+class BlockConvolverProcessor final : public KnownProcessor {
+ public:
+  Error Initialize(double, int32_t maxBlock) override {
+    maxBlock_ = maxBlock;
+    last_.fill(0);
+    return Error();
+  }
+  void ProcessAudio(corvex::process::Context& ctx) override {
+    const int64_t n = ctx.NumSamples();
+    for (size_t c = 0; c < ctx.Output.size() && c < last_.size(); ++c) {
+      for (int64_t i = 0; i < n; ++i) {
+        const float x = c < ctx.Input.size() ? ctx.Input[c][static_cast<size_t>(i)] : 0.0f;
+        ctx.Output[c][static_cast<size_t>(i)] = n == maxBlock_ ? 0.5f * (x + last_[c]) : x;
+        last_[c] = x;
+      }
+    }
+  }
+
+ private:
+  int64_t maxBlock_ = 0;
+  std::array<float, 2> last_{};
 };
 
 // Silence whatever comes in.
@@ -157,6 +187,9 @@ class SilentProcessor final : public KnownProcessor {
 std::unique_ptr<corvex::plugin::Processor> newTubeProcessor() { return std::make_unique<TubeProcessor>(); }
 std::unique_ptr<corvex::plugin::Processor> newGateProcessor() { return std::make_unique<GateProcessor>(); }
 std::unique_ptr<corvex::plugin::Processor> newSilentProcessor() { return std::make_unique<SilentProcessor>(); }
+std::unique_ptr<corvex::plugin::Processor> newBlockConvolverProcessor() {
+  return std::make_unique<BlockConvolverProcessor>();
+}
 std::unique_ptr<corvex::plugin::Processor> newCubicProcessor() { return std::make_unique<CubicProcessor>(); }
 std::unique_ptr<corvex::plugin::Processor> newLowpassProcessor() { return std::make_unique<LowpassProcessor>(); }
 

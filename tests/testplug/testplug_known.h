@@ -9,8 +9,10 @@
 //            (CORVEX_TESTPLUG_DELAY, default 100), a DC (CORVEX_TESTPLUG_DC,
 //            default -4e-6) and noise that differs per instance
 //            (CORVEX_TESTPLUG_NOISE RMS, default 1e-6)
-//   gate     passes samples of magnitude 8e-4 and more
+//   gate     passes samples of magnitude CORVEX_TESTPLUG_GATE (8e-4) and more
 //   silent   puts out zeros
+//   block convolver  (x[n] + x[n-1]) / 2 in blocks of the announced maximum,
+//            the input copied through in any other block
 #pragma once
 
 #include <memory>
@@ -24,5 +26,6 @@ std::unique_ptr<corvex::plugin::Processor> newLowpassProcessor();
 std::unique_ptr<corvex::plugin::Processor> newTubeProcessor();
 std::unique_ptr<corvex::plugin::Processor> newGateProcessor();
 std::unique_ptr<corvex::plugin::Processor> newSilentProcessor();
+std::unique_ptr<corvex::plugin::Processor> newBlockConvolverProcessor();
 
 }  // namespace testplug

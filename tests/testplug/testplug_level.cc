@@ -11,6 +11,7 @@
 
 #include "framework/bus/configuration.h"
 #include "framework/param/builder.h"
+#include "framework/param/choice.h"
 #include "framework/param/registry.h"
 #include "framework/plugin/bytes.h"
 #include "framework/plugin/capabilities.h"
@@ -47,6 +48,10 @@ class LevelProcessor final : public corvex::plugin::Processor, public corvex::pl
       crowd.push_back(corvex::param::New(40, "Mix").Build());
       crowd.push_back(corvex::param::New(41, "Mix").Build());
       crowd.push_back(corvex::param::New(50, "Meter").ReadOnly().Build());
+      crowd.push_back(corvex::param::New(51, "Depth").ReadOnly().Build());
+      crowd.push_back(corvex::param::New(52, "Depth").Build());
+      crowd.push_back(corvex::param::Choice(60, "Shape", {{0, "Sine", {}}, {1, "Square", {}}, {2, "Saw", {}}}).Build());
+      crowd.push_back(corvex::param::Choice(61, "Oversampling", {{0, "1x", {}}, {1, "2x", {}}, {2, "4x", {}}}).Build());
       registry_.Add(crowd);
     }
     for (auto& line : lines_) line.assign(static_cast<size_t>(delay_), 0.0f);

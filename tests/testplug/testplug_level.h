@@ -7,8 +7,10 @@
 //   CORVEX_TESTPLUG_TAIL   tail in samples; -1 reports an infinite tail
 //   CORVEX_TESTPLUG_SLOW   microseconds to sleep in every ProcessAudio call
 //   CORVEX_TESTPLUG_CROWD  1 adds parameters 10..33 "Band N Gain", 40 and 41
-//                          both "Mix", and 50 "Meter" (read-only), which
-//                          leave the sound alone
+//                          both "Mix", 50 "Meter" (read-only), 51 and 52
+//                          both "Depth" (51 read-only), 60 "Shape" (a
+//                          list: Sine, Square, Saw) and 61 "Oversampling"
+//                          (1x, 2x, 4x), which leave the sound alone
 // Its custom state is the three bytes 'L', 'V', 1.
 #pragma once
 

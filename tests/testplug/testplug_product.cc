@@ -6,8 +6,10 @@
 //                  vendor-only factory info
 //   defaults       one class and an entirely empty factory information
 //   empty          a product without classes
-//   render         the audible level processor (testplug_level.h) and the
-//                  scripted one, for the corvex tool's rendering tests
+//   render         the audible level processor (testplug_level.h), the
+//                  scripted one, and a latency that follows a parameter and
+//                  an instrument (testplug_habits.h), for the corvex tool's
+//                  rendering tests
 //   fail-register  a product whose registration fails
 //   editor         classes whose processors provide editors (testplug_editor.h)
 //   broken         one class per fault the validator finds (testplug_broken.h)
@@ -22,6 +24,7 @@
 #include "product/product.h"
 #include "testplug_broken.h"
 #include "testplug_editor.h"
+#include "testplug_habits.h"
 #include "testplug_known.h"
 #include "testplug_level.h"
 #include "testplug_processors.h"
@@ -33,7 +36,8 @@ using corvex::plugin::Info;
 using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
-enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level, Programs, Cubic, Lowpass, Tube, Gate, Silent };
+enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level, Programs, Cubic, Lowpass, Tube, Gate, Silent,
+                    BlockConvolver, LatencyFollows, Instrument };
 
 class TestClass final : public Plugin {
  public:
@@ -52,11 +56,16 @@ class TestClass final : public Plugin {
       case Create::Tube: return newTubeProcessor();
       case Create::Gate: return newGateProcessor();
       case Create::Silent: return newSilentProcessor();
+      case Create::BlockConvolver: return newBlockConvolverProcessor();
+      case Create::LatencyFollows: return newLatencyFollowsProcessor();
+      case Create::Instrument: return newInstrumentProcessor();
       case Create::Plain: break;
     }
     return newPlainProcessor();
   }
-  Info GetInfo() override { return Info{id_, name_, "0.0.1", "Corvex Tests", "Fx"}; }
+  Info GetInfo() override {
+    return Info{id_, name_, "0.0.1", "Corvex Tests", mode_ == Create::Instrument ? "Instrument" : "Fx"};
+  }
 
  private:
   std::string id_, name_;
@@ -114,7 +123,9 @@ corvex::product::Product chooseProduct(const char* scenario) {
   } else if (std::strcmp(scenario, "render") == 0) {
     p.FactoryInfo = {"Corvex Tests", "", ""};
     p.Plugins = {testClass("level", "Testplug Level", Create::Level),
-                 testClass("scripted", "Testplug Scripted", Create::Scripted)};
+                 testClass("scripted", "Testplug Scripted", Create::Scripted),
+                 testClass("latency-follows", "Testplug Latency Follows", Create::LatencyFollows),
+                 testClass("instrument", "Testplug Instrument", Create::Instrument)};
   } else if (std::strcmp(scenario, "editor") == 0) {
     p.FactoryInfo = {"Corvex Tests", "", ""};
     p.Plugins = {
@@ -133,13 +144,18 @@ corvex::product::Product chooseProduct(const char* scenario) {
         std::make_shared<BrokenClass>("text", "Broken Text Does Not Read Back", BrokenKind::kTextDoesNotReadBack),
         std::make_shared<BrokenClass>("block", "Broken Block Size Dependent", BrokenKind::kBlockSizeDependent),
         std::make_shared<BrokenClass>("crash-96k", "Broken Crashes At 96 kHz", BrokenKind::kCrashesAt96k),
+        std::make_shared<BrokenClass>("state-change", "Broken State Needs A Change", BrokenKind::kStateNeedsAChange),
+        std::make_shared<BrokenClass>("tail", "Broken Longer Than Its Tail", BrokenKind::kLongerThanItsTail),
+        std::make_shared<BrokenClass>("default", "Broken Starts Off Its Default", BrokenKind::kStartsOffDefault),
+        std::make_shared<BrokenClass>("maximum", "Broken Wet At The Maximum Only", BrokenKind::kWetAtMaximumOnly),
     };
   } else if (std::strcmp(scenario, "analysis") == 0) {
     p.FactoryInfo = {"Corvex Tests", "", ""};
     p.Plugins = {testClass("cubic", "Testplug Cubic", Create::Cubic),
                  testClass("lowpass", "Testplug Lowpass", Create::Lowpass),
                  testClass("tube", "Testplug Tube", Create::Tube), testClass("gate", "Testplug Gate", Create::Gate),
-                 testClass("silent", "Testplug Silent", Create::Silent)};
+                 testClass("silent", "Testplug Silent", Create::Silent),
+                 testClass("block-convolver", "Testplug Block Convolver", Create::BlockConvolver)};
   } else if (std::strcmp(scenario, "fail-register") == 0) {
     p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};
   }

@@ -141,7 +141,19 @@ TEST(CorvexAnalyze, OnePoleLowpassGivesItsResponse) {
   const std::string sweep = ReadBytes(dir.path() + "/sweep-1.svg");
   EXPECT_NE(sweep.find(">-40</text>"), std::string::npos);
   EXPECT_EQ(sweep.find("drawn at the bottom edge"), std::string::npos);
-  EXPECT_NE(json.find("\"sweeps\": [\"Cutoff\"]"), std::string::npos) << json;
+  // The sweep carries its curves, each the lowpass at its cutoff, labelled
+  // with the plug-in's own texts.
+  const size_t sweeps = json.find("\"sweeps\": [\n    {\"parameter\": \"Cutoff\", \"settings\": [\"100");
+  ASSERT_NE(sweeps, std::string::npos) << json;
+  const std::vector<std::string> swept = objects(json.substr(sweeps), "{\"frequency\": ");
+  EXPECT_GT(swept.size(), 500u);
+  ASSERT_FALSE(swept.empty());
+  EXPECT_NEAR(field(swept[0], "magnitude"), lowpass(field(swept[0], "frequency"), 100).magnitudeDb, kDbTolerance);
+  // The extremes over every bin: the lowpass is highest at 20 Hz, lowest at 20 kHz.
+  const std::string extremes = objects(json, "\"responseExtremes\": {").at(0);
+  EXPECT_EQ(field(extremes, "highAt"), 20);
+  EXPECT_EQ(field(extremes, "lowAt"), 20000);
+  EXPECT_NEAR(field(extremes, "low"), lowpass(20000).magnitudeDb, kDbTolerance);
   for (const char* figure : {"harmonics", "thd", "transfer", "response", "phase", "sweep-1", "aliasing", "impulse"}) {
     EXPECT_EQ(ReadBytes(dir.path() + "/" + figure + ".svg").rfind("<svg ", 0), 0u) << figure;
   }
@@ -182,7 +194,9 @@ TEST(CorvexAnalyze, ResponseStandsAboveDcAndNoise) {
   for (const std::string& p : points) {
     const Lowpass want = lowpass(field(p, "frequency"));
     SCOPED_TRACE(p);
-    EXPECT_NEAR(field(p, "magnitude"), want.magnitudeDb + 20 * std::log10(0.5), 0.1);
+    // The points are each step's extreme bins, so the noise shows at its
+    // widest where the response is lowest (-29 dB at 20 kHz).
+    EXPECT_NEAR(field(p, "magnitude"), want.magnitudeDb + 20 * std::log10(0.5), 0.2);
     EXPECT_NEAR(field(p, "phase"), want.phaseDegrees, 1);  // latency taken out, in the right direction
   }
   EXPECT_GT(points.size(), 100u);
@@ -255,6 +269,72 @@ TEST(CorvexAnalyze, WarnsWhereTheResponseIsUncertain) {
     for (const std::string& w : c.warnings) EXPECT_NE(summary.find(w), std::string::npos) << w << "\n" << summary;
     EXPECT_EQ(json.find("\"warnings\": []"), std::string::npos) << json;
   }
+}
+
+// A convolver that works only in blocks of the announced maximum (and copies
+// the rest through): analyzed as a host runs it, the maximum is the block
+// and the response is the convolver's; announced larger, the tool says the
+// signal passed through instead of reporting a flat response as if measured.
+TEST(CorvexAnalyze, AnalyzedAsAHostRunsIt) {
+  struct Case {
+    std::vector<std::string> blocks;
+    bool passedThrough;
+  };
+  const Case cases[] = {{{}, false}, {{"--block", "1000"}, false}, {{"--max-block", "4096"}, true}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::vector<std::string> args = {"analyze", kTestplug, "--class", "Testplug Block Convolver", "--out", dir.path()};
+    args.insert(args.end(), c.blocks.begin(), c.blocks.end());
+    SCOPED_TRACE(args.back());
+    const ToolOutcome r = RunCorvex(args, {"CORVEX_TESTPLUG=analysis"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string json = ReadBytes(dir.path() + "/summary.json");
+    const std::string line = "the output equals the input: the plug-in passed the signal through";
+    EXPECT_EQ(r.out.find(line) != std::string::npos, c.passedThrough) << r.out;
+    EXPECT_EQ(r.err.find("corvex analyze: warning: " + line) != std::string::npos, c.passedThrough) << r.err;
+    EXPECT_NE(json.find(c.passedThrough ? "\"passedThrough\": true" : "\"passedThrough\": false"), std::string::npos);
+    if (c.passedThrough) continue;
+    // (1 + e^-jw) / 2: a zero at Nyquist.
+    for (const std::string& p : responsePoints(json)) {
+      const double w = 2 * M_PI * field(p, "frequency") / 48000;
+      EXPECT_NEAR(field(p, "magnitude"), 20 * std::log10(std::cos(w / 2)), kDbTolerance) << p;
+    }
+  }
+  const ToolOutcome above = RunCorvex({"analyze", kTestplug, "--block", "1024", "--max-block", "512"},
+                                      {"CORVEX_TESTPLUG=analysis"});
+  EXPECT_EQ(above.status, 2);
+  EXPECT_NE(above.err.find("--block 1024 is above --max-block 512"), std::string::npos) << above.err;
+}
+
+// A gate closed for the small multisine and the quietest sines: the figures
+// it could measure stay, the silent ones are marked, and it is a warning.
+TEST(CorvexAnalyze, AGateKeepsWhatCouldBeMeasured) {
+  ScratchDir dir;
+  const ToolOutcome r = RunCorvex({"analyze", kTestplug, "--class", "Testplug Gate", "--out", dir.path()},
+                                  {"CORVEX_TESTPLUG=analysis", "CORVEX_TESTPLUG_GATE=0.1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("corvex analyze: warning: the small-signal response is silent: a -60 dBFS multisine comes out "
+                       "as exactly 0"),
+            std::string::npos)
+      << r.err;
+  const std::string json = ReadBytes(dir.path() + "/summary.json");
+  EXPECT_NE(json.find("\"responseSilent\": true"), std::string::npos);
+  EXPECT_NE(json.find("\"latency\": {\"reported\": 0, \"measured\": null}"), std::string::npos);
+  int silent = 0, measured = 0;
+  for (const std::string& h : objects(json.substr(0, json.find("\"transferPhase\"")), "{\"frequency\": ")) {
+    const bool quiet = h.find("\"silent\": true") != std::string::npos;
+    EXPECT_EQ(quiet, field(h, "level") == -24) << h;
+    (quiet ? silent : measured) += 1;
+    if (!quiet) {
+      EXPECT_NEAR(field(h, "gain"), 0, 0.5) << h;
+    }
+  }
+  EXPECT_EQ(silent, 3);
+  EXPECT_EQ(measured, 9);
+  EXPECT_NE(ReadBytes(dir.path() + "/summary.txt").find("  1000.0  -24  silent (the output is exactly 0)"),
+            std::string::npos);
+  EXPECT_NE(ReadBytes(dir.path() + "/response.svg").find("silent: the output for this level is exactly 0"),
+            std::string::npos);
 }
 
 TEST(CorvexAnalyze, SilentOutputIsSaid) {

@@ -809,6 +809,12 @@ TEST(CorvexRender, AutomationLines) {
       {"a title two parameters share", "0 Mix 0.5\n", 1,
        "corvex render: {A}:1: \"Mix\" names 2 parameters (#40, #41): name one by its ID, as #ID\n", {}},
       {"one of them by ID", "0 #41 0.5\n0 level 2\n", 0, "", {2, 2, 2, 2}},
+      {"minutes and seconds", "0:00.1 Level 2\n0:00.300 Offset 0.5\n", 0, "", {1, 2, 2, 2.5f}},
+      {"a clock time with 60 seconds", "0:60 Level 2\n", 1,
+       "corvex render: {A}:1: time \"0:60\" is not a number of seconds at or after 0\n", {}},
+      {"a NUL in a value", std::string("0 Offset 0\0" "5\n", 13), 1,
+       "corvex render: {A}:1: the value for \"Offset\" holds a NUL character\n", {}},
+      {"a list by its text and by its index", "0 Shape Saw\n0.1 Shape 1\n0 Depth 1\n", 0, "", {1, 1, 1, 1}},
       {"a read-only parameter", "0 Meter 0.5\n", 1, "corvex render: {A}:1: parameter \"Meter\" (#50) is read-only\n",
        {}},
       {"an unknown title among many", "0 Band Gain 1\n", 1,
@@ -821,7 +827,7 @@ TEST(CorvexRender, AutomationLines) {
       {"a few close ones", "0 Mx 1\n", 1,
        "corvex render: {A}:1: unknown parameter \"Mx\" (2 close matches: \"Mix\" #40, \"Mix\" #41)\n", {}},
       {"none close", "0 Resonance 1\n", 1,
-       "corvex render: {A}:1: unknown parameter \"Resonance\" (no close match among 29 parameters; 'corvex info' lists "
+       "corvex render: {A}:1: unknown parameter \"Resonance\" (no close match among 33 parameters; 'corvex info' lists "
        "them)\n",
        {}},
   };
@@ -846,9 +852,21 @@ TEST(CorvexRender, AutomationLines) {
   ScratchDir dir;
   WriteAudio(dir.path() + "/in.wav", constant(2, 400, 1.0f, 1000));
   for (const auto& [set, err] : std::vector<std::pair<std::string, std::string>>{
+           // One writable "Depth" beside a read-only one: that one.
+           {"Depth=0.5", ""},
+           {"Shape=2", ""},
+           // A list entry by its name, or by its index from 0 ("1" is "2x").
+           {"Oversampling=2x", ""},
+           {"Oversampling=1", ""},
            {"#1=0.5", ""},
            {"Mix=1", "corvex render: --set: \"Mix\" names 2 parameters (#40, #41): name one by its ID, as #ID\n"},
-           {"Meter=1", "corvex render: --set: parameter \"Meter\" (#50) is read-only\n"}}) {
+           {"Meter=1", "corvex render: --set: parameter \"Meter\" (#50) is read-only\n"},
+           {"Shape=3", "corvex render: --set: cannot read \"3\" as a value of \"Shape\"; write the value as the "
+                       "plug-in shows it, e.g. Sine\n"},
+           {"Shape=Purple", "corvex render: --set: cannot read \"Purple\" as a value of \"Shape\"; write the value "
+                            "as the plug-in shows it, e.g. Sine\n"},
+           {"Offset=" + std::string(128, '1'),
+            "corvex render: --set: the value for \"Offset\" is 128 UTF-16 units long; a plug-in reads at most 127\n"}}) {
     SCOPED_TRACE(set);
     const ToolOutcome r = RunCorvex(
         {"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/out.wav", "--set", set, "--quiet"},
@@ -857,6 +875,161 @@ TEST(CorvexRender, AutomationLines) {
     EXPECT_EQ(r.err, err);
   }
   EXPECT_EQ(ReadAudio(dir.path() + "/out.wav").at(0, 0), 1.5f);
+}
+
+// A value the plug-in read as something else than asked is refused with
+// what it took: its own text for the value does not say what was asked.
+TEST(CorvexRender, SetRefusesAValueThePluginTookOtherwise) {
+  ScratchDir dir;
+  WriteAudio(dir.path() + "/in.wav", constant(2, 400, 1.0f, 1000));
+  struct Case {
+    const char* set;
+    std::string err;
+  };
+  const Case cases[] = {
+      // It shows percent and reads a fraction: 0.5 is taken as 50 %.
+      {"Gain=0.5", "corvex render: --set: \"Gain\" read \"0.5\" as 50; write the value as the plug-in shows it, e.g. 50\n"},
+      {"Gain=1", "corvex render: --set: \"Gain\" read \"1\" as 100; write the value as the plug-in shows it, e.g. 50\n"},
+      // What it reads and shows alike passes: 0 is 0 either way.
+      {"Gain=0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    const ToolOutcome r = RunCorvex({"render", kTestplug, dir.path() + "/in.wav", dir.path() + "/out.wav", "--class",
+                                     "Broken Text Does Not Read Back", "--set", c.set, "--quiet"},
+                                    {"CORVEX_TESTPLUG=broken"});
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A latency that follows a parameter: read once the settings are in, so a
+// --set and the same setting loaded as state render alike, aligned.
+TEST(CorvexRender, LatencyReadAfterTheSettings) {
+  ScratchDir dir;
+  Audio ramp{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, {}};
+  for (int i = 0; i < 2000; ++i) ramp.samples.insert(ramp.samples.end(), 2, static_cast<float>(i) / 2000);
+  const std::string in = dir.path() + "/in.wav", set = dir.path() + "/set.wav", loaded = dir.path() + "/loaded.wav";
+  const std::string state = dir.path() + "/delay.state";
+  WriteAudio(in, ramp);
+  const ToolOutcome r1 = RunCorvex({"render", kTestplug, in, set, "--class", "Testplug Latency Follows", "--set",
+                                    "Delay=300", "--save-state", state, "--quiet"});
+  ASSERT_EQ(r1.status, 0) << r1.err;
+  const ToolOutcome r2 =
+      RunCorvex({"render", kTestplug, in, loaded, "--class", "Testplug Latency Follows", "--state", state, "--quiet"});
+  ASSERT_EQ(r2.status, 0) << r2.err;
+  EXPECT_EQ(ReadAudio(set).samples, ramp.samples);
+  EXPECT_EQ(ReadAudio(loaded).samples, ramp.samples);
+  // Automation that moves it mid-render is said, not silently misaligned.
+  const std::string moves = dir.WriteFile("moves.automation", "0.02 Delay 100\n");
+  const ToolOutcome r3 = RunCorvex({"render", kTestplug, in, set, "--class", "Testplug Latency Follows", "--automation",
+                                    moves, "--quiet"});
+  ASSERT_EQ(r3.status, 0) << r3.err;
+  EXPECT_EQ(r3.err,
+            "corvex render: warning: the plug-in's latency changed during the render, from 0 to 100 samples; the "
+            "output is aligned for 0 (a change mid-render is not compensated)\n");
+}
+
+// The maximum announced is the block unless --max-block says otherwise: a
+// convolver that works only in blocks of the maximum is wet by default and
+// passes the input through under a larger maximum.
+TEST(CorvexRender, TheMaximumBlockIsTheBlock) {
+  ScratchDir dir;
+  Audio ramp{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, {}};
+  for (int i = 0; i < 2048; ++i) ramp.samples.insert(ramp.samples.end(), 2, static_cast<float>(i % 7) / 8);
+  const std::string in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
+  WriteAudio(in, ramp);
+  for (const bool larger : {false, true}) {
+    std::vector<std::string> args = {"render", kTestplug, in, out, "--class", "Testplug Block Convolver", "--quiet"};
+    if (larger) args.insert(args.end(), {"--max-block", "4096"});
+    const ToolOutcome r = RunCorvex(args, {"CORVEX_TESTPLUG=analysis"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio got = ReadAudio(out);
+    EXPECT_EQ(got.at(100, 0), larger ? ramp.at(100, 0) : 0.5f * (ramp.at(100, 0) + ramp.at(99, 0)));
+  }
+  const ToolOutcome above = RunCorvex({"render", kTestplug, in, out, "--block", "1024", "--max-block", "512"});
+  EXPECT_EQ(above.status, 2);
+  EXPECT_NE(above.err.find("--block 1024 is above --max-block 512"), std::string::npos) << above.err;
+}
+
+// A big-endian number of `bytes` bytes.
+std::string be(uint32_t v, int bytes) {
+  std::string s;
+  for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+std::string chunk(const std::string& id, const std::string& body) { return id + be(static_cast<uint32_t>(body.size()), 4) + body; }
+
+// An instrument plays the notes of a notes file and of a Standard MIDI File
+// at their exact samples; without notes it says so in one line.
+TEST(CorvexRender, AnInstrumentPlaysNotes) {
+  ScratchDir dir;
+  const std::string in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
+  WriteAudio(in, constant(2, 48000, 0.0f, 48000));
+  // A4 at 0.1 s for 0.2 s at velocity 127, C4 at 0:00.500 for 0.25 s.
+  const std::string notes = dir.WriteFile("a.notes", "# time note velocity length\n0.1 A4 127 0.2\n0:00.500 60 127 0.25\n");
+  // The same notes in a type-1 file: 480 ticks per quarter, a tempo track
+  // at 120 BPM (0.5 s per quarter) then 60 BPM from tick 480 (0.5 s), the
+  // notes in track 2 (running status on the second note-off).
+  const std::string tempo = be(0, 1) + "\xFF\x51\x03" + be(500000, 3) + be(480 >> 7 | 0x80, 1) + be(480 & 0x7F, 1) +
+                            "\xFF\x51\x03" + be(1000000, 3) + be(0, 1) + "\xFF\x2F" + be(0, 1);
+  // 0.1 s = 96 ticks; 0.3 s = 288; 0.5 s = 480; 0.75 s = 480 + 120 at 60 BPM.
+  const std::string track = be(96, 1) + "\x90\x45\x7F" + be(192 >> 7 | 0x80, 1) + be(192 & 0x7F, 1) + be(0x804500, 3) +
+                            be(192 >> 7 | 0x80, 1) + be(192 & 0x7F, 1) + "\x90\x3C\x7F" + be(120, 1) + be(0x3C00, 2) +
+                            be(0, 1) + "\xFF\x2F" + be(0, 1);
+  const std::string midi = dir.WriteFile("a.mid", chunk("MThd", be(1, 2) + be(2, 2) + be(480, 2)) + chunk("MTrk", tempo) +
+                                                      chunk("MTrk", track));
+  for (const std::vector<std::string>& option : {std::vector<std::string>{"--notes", notes}, {"--midi", midi}}) {
+    SCOPED_TRACE(option[0]);
+    const ToolOutcome r = RunCorvex(
+        {"render", kTestplug, in, out, "--class", "Testplug Instrument", option[0], option[1], "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Audio got = ReadAudio(out);
+    ASSERT_EQ(got.frames(), 48000);
+    auto sounding = [&](int64_t from, int64_t to) {
+      for (int64_t i = from; i < to; ++i) {
+        if (got.at(i, 0) != 0) return true;
+      }
+      return false;
+    };
+    // Silent before each note-on and from each note-off, the note's sine between.
+    EXPECT_FALSE(sounding(0, 4801));
+    EXPECT_NEAR(got.at(4801, 0), std::sin(2 * M_PI * 440 / 48000), 1e-6);
+    EXPECT_TRUE(sounding(4801, 14400));
+    EXPECT_FALSE(sounding(14400, 24001));
+    EXPECT_NEAR(got.at(24001, 1), std::sin(2 * M_PI * 261.6255653005986 / 48000), 1e-6);
+    EXPECT_FALSE(sounding(36000, 48000));
+  }
+  const ToolOutcome none = RunCorvex({"render", kTestplug, in, out, "--class", "Testplug Instrument", "--quiet"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.err,
+            "corvex render: warning: \"Testplug Instrument\" takes notes and none were given (--notes or --midi); "
+            "rendering silence in, whatever it makes out\n");
+  struct Bad {
+    std::string file;
+    const char* option;
+    std::string err;
+  };
+  const Bad bad[] = {
+      {"0 H4 100 1\n", "--notes", ":1: note \"H4\" is not a note name (C4, F#3, Bb2) or a number from 0 to 127\n"},
+      {"0 C4 0 1\n", "--notes", ":1: velocity \"0\" is not a whole number from 1 to 127\n"},
+      {"0 C4 100\n", "--notes", ":1: expected TIME NOTE VELOCITY LENGTH\n"},
+      {"MThd", "--midi", ": not a Standard MIDI File (no MThd header)\n"},
+      {chunk("MThd", be(2, 2) + be(1, 2) + be(96, 2)), "--midi",
+       ": format 2: only formats 0 and 1 are played (format 2 holds independent sequences)\n"},
+      {chunk("MThd", be(0, 2) + be(1, 2) + be(96, 2)) + "MTrk" + be(3, 4) + be(0x00903C, 3), "--midi",
+       ": track 1: a channel message cut short at byte 25\n"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.err);
+    const std::string file = dir.WriteFile("bad", b.file);
+    const ToolOutcome r =
+        RunCorvex({"render", kTestplug, in, out, "--class", "Testplug Instrument", b.option, file, "--quiet"});
+    EXPECT_EQ(r.status, 1);
+    const std::string prefix = std::string("corvex render: ") + (b.option[2] == 'm' ? "--midi \"" + file + "\"" : file);
+    EXPECT_EQ(r.err, prefix + b.err);
+  }
 }
 
 TEST(CorvexRender, AKilledRenderLeavesOnlyItsTemporaryFileForTheNextToRemove) {

@@ -4,12 +4,14 @@
 
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/test_dirs.h"
@@ -65,6 +67,58 @@ TEST(CorvexValidate, EveryCoilwarmEditionPasses) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(checksWith(r.out, "FAIL"), std::vector<std::string>()) << r.out;
   EXPECT_NE(r.out.find("\"index\": 4, \"name\": \"Coilwarm (Isolating Transformer)\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("{\"check\": \"moduleinfo.json\", \"verdict\": \"PASS\", \"reason\": \"agrees with the factory (5 classes)\"}"),
+            std::string::npos)
+      << r.out;
+}
+
+// moduleinfo.json against the factory: the test bundle's own agrees; a
+// copy with a renamed class, a class left out, one the factory lacks and
+// another vendor names each; one that does not parse says where.
+TEST(CorvexValidate, ModuleInfoAgainstTheFactory) {
+  ScratchDir dir;
+  const std::string bundle = dir.path() + "/Testplug.vst3";
+  ASSERT_EQ(::mkdir(bundle.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((bundle + "/Contents").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((bundle + "/Contents/x86_64-linux").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((bundle + "/Contents/Resources").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(TESTPLUG_REAL_BUNDLE "/Contents/x86_64-linux/Testplug.so",
+                      (bundle + "/Contents/x86_64-linux/Testplug.so").c_str()),
+            0);
+  const std::string original = ReadBytes(TESTPLUG_REAL_BUNDLE "/Contents/Resources/moduleinfo.json");
+  auto moduleInfoFinding = [&](const std::string& file) {
+    dir.WriteFile("Testplug.vst3/Contents/Resources/moduleinfo.json", file);
+    const ToolOutcome r = RunCorvex({"validate", bundle, "--class", "Testplug Plain", "--level", "quick", "--json"}, {"CORVEX_TESTPLUG="});
+    const ToolOutcome info = RunCorvex({"info", bundle}, {"CORVEX_TESTPLUG="});
+    const std::vector<std::string> lines = linesStarting(r.out, "{\"check\": \"moduleinfo.json\"");
+    EXPECT_EQ(lines.size(), 1u) << r.out;
+    const std::string reason = lines.empty() ? "" : stringField(lines[0], "reason");
+    // info shows the same comparison.
+    EXPECT_NE(info.out.find("moduleinfo.json  "), std::string::npos) << info.out;
+    return std::make_pair(lines.empty() ? "" : stringField(lines[0], "verdict"), reason);
+  };
+  EXPECT_EQ(moduleInfoFinding(original), std::make_pair(std::string("PASS"), std::string("agrees with the factory (9 classes)")));
+
+  std::string doctored = original;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = doctored.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    doctored.replace(at, from.size(), to);
+  };
+  replace("\"Vendor\": \"Corvex Tests\",\n    \"URL\"", "\"Vendor\": \"Someone Else\",\n    \"URL\"");
+  replace("\"Name\": \"Testplug Plain\"", "\"Name\": \"Testplug Plane\"");
+  replace("\"CID\": \"992BDBD1276F4A4A8B7DF56F3D850563\"", "\"CID\": \"00000000000000000000000000000001\"");
+  const auto [verdict, reason] = moduleInfoFinding(doctored);
+  EXPECT_EQ(verdict, "FAIL");
+  for (const char* part : {"disagrees with the factory: ", "factory vendor \\\"Someone Else\\\", the factory says \\\"Corvex Tests\\\"",
+                           "name \\\"Testplug Plane\\\", the factory says \\\"Testplug Plain\\\"",
+                           "class \\\"Testplug Fault On Create\\\" (992BDBD1276F4A4A8B7DF56F3D850563) is not in the file",
+                           "the file lists \\\"Testplug Fault On Create\\\" (00000000000000000000000000000001), which the "
+                           "factory does not offer"}) {
+    EXPECT_NE(reason.find(part), std::string::npos) << part << "\n" << reason;
+  }
+  EXPECT_EQ(moduleInfoFinding("{\"Classes\": [\n  {\"CID\": }\n]}"),
+            std::make_pair(std::string("FAIL"), std::string("does not parse: line 2, column 11: unexpected \\\"}\\\"")));
 }
 
 TEST(CorvexValidate, EachBrokenClassFailsItsOwnChecks) {
@@ -77,12 +131,21 @@ TEST(CorvexValidate, EachBrokenClassFailsItsOwnChecks) {
       {"Broken Allocates", {"audio thread allocations"}, true},
       {"Broken Locks", {"audio thread locks"}, true},
       {"Broken NaN At 88.2 kHz", {"process at 88200 Hz", "block sizes at 88200 Hz"}, false},
-      {"Broken State Ignores Gain", {"state carries parameters"}, false},
+      {"Broken State Ignores Gain", {"state carries parameters", "state in a host's order"}, false},
       {"Broken Text Does Not Read Back", {"parameter texts"}, false},
       {"Broken Block Size Dependent", {"block sizes at ", "automation splits"}, false},
       // The crash costs its group only: the rates before it still report,
       // the other groups run.
       {"Broken Crashes At 96 kHz", {"processing"}, false},
+      // A value taken up only when a process call changes it: a state
+      // loaded anywhere a host loads one keeps the old sound.
+      {"Broken State Needs A Change", {"state in a host's order"}, false},
+      {"Broken Longer Than Its Tail", {"tail"}, false},
+      {"Broken Starts Off Its Default", {"defaults"}, false},
+      // Dry in blocks shorter than the maximum, and an abort above 8192 that
+      // costs its own check only.
+      {"Broken Wet At The Maximum Only", {"block sizes at ", "maximum block 8192", "maximum block 16384",
+                                          "maximum block 1000"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
@@ -149,7 +212,7 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
     bool needsWatch;
   };
   // Every class: the probes past the last class and parameter crash the
-  // plug-in, a WARN below thorough; the float-held gain is a WARN.
+  // plug-in, a WARN at every level; the float-held gain is a WARN.
   const std::vector<std::string> always = {"robustness: parameter info", "parameter values"};
   const Case cases[] = {
       {"Foreign Gain", {}, always, false},
@@ -165,6 +228,9 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       {"Foreign Latency", {}, always, false},
       // No text entry (kNotImplemented) is allowed.
       {"Foreign No Text Entry", {}, always, false},
+      // A hidden proxy for a MIDI controller refuses host writes with
+      // kInvalidArgument: an answer, not a lost value.
+      {"Foreign MIDI Proxies", {}, always, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
@@ -188,7 +254,7 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
     // instead of the signal).
     const size_t classList = r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the ");
     ASSERT_NE(classList, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("during getClassInfo(16), one past the last class\"", classList), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("during getClassInfo(18), one past the last class\"", classList), std::string::npos) << r.out;
     // The exception out of getParameterInfo is named, and the group after it ran.
     EXPECT_NE(r.out.find("during getParameterInfo one past the last parameter"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the plug-in threw an exception: parameter index"), std::string::npos) << r.out;
@@ -196,18 +262,25 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       EXPECT_NE(r.out.find("not read back (getParamValueByString kNotImplemented): \\\"Gain\\\""), std::string::npos)
           << r.out;
     }
+    if (std::string(c.cls) == "Foreign MIDI Proxies") {
+      EXPECT_NE(r.out.find("setParamNormalized refused, the value kept: \\\"MIDI CC 1\\\" (kInvalidArgument)"),
+                std::string::npos)
+          << r.out;
+    }
     if (std::string(c.cls) == "Foreign Allocating Gain") {
       // The culprit is the plug-in's own frame, not the C++ runtime's operator new.
       EXPECT_NE(r.out.find("in Foreign.so (foreign::scratchFor(int))"), std::string::npos) << r.out;
     }
   }
-  // At thorough the probes outside the contract are FAILs.
+  // At thorough too the probes outside the contract are WARNs: no host
+  // makes them in normal use.
   const ToolOutcome thorough = RunCorvex({"validate", bundle, "--class", "Foreign Gain", "--level", "thorough", "--json"});
-  EXPECT_EQ(thorough.status, 1);
-  const std::vector<std::string> failed = checksWith(thorough.out, "FAIL");
-  EXPECT_EQ(std::set<std::string>(failed.begin(), failed.end()),
-            (std::set<std::string>{"robustness: class list", "robustness: parameter info"}))
-      << thorough.out;
+  EXPECT_EQ(thorough.status, 0) << thorough.out;
+  EXPECT_EQ(checksWith(thorough.out, "FAIL"), std::vector<std::string>()) << thorough.out;
+  const std::vector<std::string> warned = checksWith(thorough.out, "WARN");
+  for (const char* probe : {"robustness: class list", "robustness: parameter info"}) {
+    EXPECT_NE(std::find(warned.begin(), warned.end(), probe), warned.end()) << probe;
+  }
 }
 
 // The host duties on the same module: info lists the separate controller's
@@ -253,12 +326,21 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
   const std::vector<std::string> allRates = {"block sizes at 44100 Hz", "block sizes at 48000 Hz", "block sizes at 88200 Hz",
                                              "block sizes at 96000 Hz", "block sizes at 192000 Hz"};
   // The convolvers refuse 44.1 kHz (their impulse is for 48 kHz) and pass it.
-  const std::vector<std::string> convolver(allRates.begin() + 1, allRates.end());
+  std::vector<std::string> convolver(allRates.begin() + 1, allRates.end());
+  std::vector<std::string> verb = convolver;
+  // Its reverb runs only in blocks of the announced maximum (dry under any
+  // larger one or one not a power of two), and it sounds long after the
+  // tail of 0 it reports: a host cuts it off.
+  verb.insert(verb.end(), {"tail", "maximum block 8192", "maximum block 16384", "maximum block 1000"});
+  std::vector<std::string> delay = allRates;
+  delay.push_back("tail");  // its echoes outlast the tail of 0 it reports
   const Bundle bundles[] = {
       {"ZaMaximX2", {}}, {"ZaMultiComp", {}}, {"ZaMultiCompX2", {}}, {"ZamAutoSat", {}}, {"ZamComp", {}},
-      {"ZamCompX2", {}}, {"ZamDelay", allRates}, {"ZamDynamicEQ", {}}, {"ZamEQ2", {}}, {"ZamGEQ31", {}},
-      {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {}}, {"ZamHeadX2", convolver}, {"ZamPhono", {}},
-      {"ZamTube", {}}, {"ZamVerb", convolver},
+      // "Peak" reports default 0 and starts at 1; "Loop time" 160 ms and
+      // starts at 1000: a host's reset to default changes the sound.
+      {"ZamCompX2", {}}, {"ZamDelay", delay}, {"ZamDynamicEQ", {"defaults"}}, {"ZamEQ2", {}}, {"ZamGEQ31", {}},
+      {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {"defaults"}}, {"ZamHeadX2", convolver}, {"ZamPhono", {}},
+      {"ZamTube", {}}, {"ZamVerb", verb},
   };
 #if !defined(NDEBUG) || defined(__clang__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // It judges other people's plug-ins (about 40 s on two cores): the gcc
@@ -296,6 +378,10 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
 
     const ToolOutcome info = RunCorvex({"info", bundle, "--json"});
     ASSERT_EQ(info.status, 0) << info.err;
+    // The factory's second and third faces: sub-categories, vendor, version.
+    EXPECT_NE(info.out.find("\"faces\": [\"IPluginFactory\", \"IPluginFactory2\", \"IPluginFactory3\"]"), std::string::npos);
+    EXPECT_NE(info.out.find("\"classInfo2\": {\"subCategories\": \"Fx|"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\"classInfoUnicode\": {\"name\": \"" + std::string(b.name) + "\""), std::string::npos);
     // The first parameter a user sets: automatable, not read-only, hidden or a program change.
     std::string set;
     std::vector<std::string> params;

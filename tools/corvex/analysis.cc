@@ -49,27 +49,34 @@ int64_t binOf(double frequency) { return std::llround(frequency * kFftSize / kRa
 
 struct Instance {
   const validate::Target& t;
+  Settings settings;
   int channels = 1;
   uint32_t latency = 0;
 };
+
+constexpr double kPassThrough = 1e-7;  // -140 dB: an output this close to its input is the input
 
 Error silent() { return Error::New("the output is silent"); }
 
 // Runs `signal` (mono, fed to every input channel) followed by `latency`
 // zeros, and returns channel 0 from `latency` on: the output lined up with
-// the input.
+// the input. Zeros fill the last block, as a host sends whole blocks.
 Error run(const Instance& in, const std::vector<double>& signal, const std::vector<validate::Change>& changes,
           std::vector<double>* out) {
-  Channels c(static_cast<size_t>(in.channels), std::vector<float>(signal.size() + in.latency));
+  const size_t block = static_cast<size_t>(in.settings.block);
+  const size_t frames = (signal.size() + in.latency + block - 1) / block * block;
+  Channels c(static_cast<size_t>(in.channels), std::vector<float>(frames));
   for (auto& ch : c) std::transform(signal.begin(), signal.end(), ch.begin(), [](double v) { return static_cast<float>(v); });
   validate::RunPlan plan;
   plan.rate = kRate;
+  plan.maxBlock = in.settings.maxBlock;
+  plan.blocks = {in.settings.block};
   plan.changes = changes;
   validate::RunResult r;
   if (Error err = validate::Run(in.t, c, plan, &r)) return err;
   if (r.out.empty()) return Error::New("the class has no audio output");
   if (r.nonFinite > 0) return Errorf("the output holds NaN or infinity (first at sample %d)", r.firstNonFinite);
-  out->assign(r.out[0].begin() + in.latency, r.out[0].end());
+  out->assign(r.out[0].begin() + in.latency, r.out[0].begin() + static_cast<std::ptrdiff_t>(in.latency + signal.size()));
   return Error();
 }
 
@@ -93,16 +100,32 @@ std::vector<double> power(const std::vector<double>& y) {
   return p;
 }
 
-Error harmonics(const Instance& in, double frequency, double levelDbfs, Harmonics* h) {
+// True when `y` is `x` within kPassThrough of `peak` over the analysed samples.
+bool sameAsInput(const std::vector<double>& x, const std::vector<double>& y, double peak) {
+  for (size_t i = x.size() - kFftSize; i < x.size(); ++i) {
+    if (std::fabs(y[i] - x[i]) > kPassThrough * peak) return false;
+  }
+  return true;
+}
+
+// A silent output is an entry marked silent, its figures NaN.
+Error harmonics(const Instance& in, double frequency, double levelDbfs, Harmonics* h, bool* passedThrough) {
   const int64_t bin = binOf(frequency);
   const double peak = std::pow(10, levelDbfs / 20);
+  const std::vector<double> x = sine(bin, peak);
   std::vector<double> y;
-  if (Error err = run(in, sine(bin, peak), {}, &y)) return err;
+  if (Error err = run(in, x, {}, &y)) return err;
+  *passedThrough = sameAsInput(x, y, peak);
   const auto p = power(y);
   const double fundamental = p[static_cast<size_t>(bin)];
-  if (fundamental == 0) return silent();
   h->frequency = static_cast<double>(bin) * kRate / kFftSize;
   h->levelDbfs = levelDbfs;
+  if (fundamental == 0) {
+    h->silent = true;
+    h->gainDb = h->thdDb = h->thdnDb = NAN;
+    h->dbc.assign(kHighestHarmonic - 1, NAN);
+    return Error();
+  }
   // A coherent sine of peak A has |X[bin]| = A N / 2.
   h->gainDb = db(std::sqrt(fundamental) / (peak * kFftSize / 2));
   double harmonicPower = 0;
@@ -194,15 +217,42 @@ Error transfer(const Instance& in, const std::vector<validate::Change>& changes,
   return Error();
 }
 
-// `points` log-spaced from 20 Hz to 20 kHz.
+ResponsePoint pointAt(const std::vector<Complex>& H, int64_t b) {
+  const Complex v = H[static_cast<size_t>(b)];
+  return {static_cast<double>(b) * kRate / kFftSize, db(std::abs(v)), std::arg(v) * 180 / M_PI};
+}
+
+// 20 Hz to 20 kHz in steps of 1/200 decade: in each step the bins of the
+// largest and the smallest magnitude (in frequency order), so a peak or a
+// notch narrower than a step is drawn at its measured depth; every bin where
+// a step holds one or none.
 std::vector<ResponsePoint> points(const std::vector<Complex>& H) {
   std::vector<ResponsePoint> out;
-  for (double f = 20; f <= 20000 * 1.0001; f *= std::pow(10.0, 1.0 / 40)) {
-    const int64_t b = std::max<int64_t>(1, binOf(f));
-    const Complex v = H[static_cast<size_t>(b)];
-    out.push_back({static_cast<double>(b) * kRate / kFftSize, db(std::abs(v)), std::arg(v) * 180 / M_PI});
+  const double step = std::pow(10.0, 1.0 / 200);
+  int64_t next = binOf(20);  // the first bin not yet looked at
+  const int64_t last = binOf(20000);
+  for (double f = 20 * step; next <= last; f *= step) {
+    const int64_t end = std::min<int64_t>(std::max<int64_t>(next, binOf(f)), last);  // the step's last bin
+    int64_t high = next, low = next;
+    for (int64_t b = next; b <= end; ++b) {
+      if (std::abs(H[static_cast<size_t>(b)]) > std::abs(H[static_cast<size_t>(high)])) high = b;
+      if (std::abs(H[static_cast<size_t>(b)]) < std::abs(H[static_cast<size_t>(low)])) low = b;
+    }
+    out.push_back(pointAt(H, std::min(high, low)));
+    if (high != low) out.push_back(pointAt(H, std::max(high, low)));
+    next = end + 1;
   }
   return out;
+}
+
+Extremes extremes(const std::vector<Complex>& H) {
+  int64_t high = binOf(20), low = binOf(20);
+  for (int64_t b = binOf(20); b <= binOf(20000); ++b) {
+    if (std::abs(H[static_cast<size_t>(b)]) > std::abs(H[static_cast<size_t>(high)])) high = b;
+    if (std::abs(H[static_cast<size_t>(b)]) < std::abs(H[static_cast<size_t>(low)])) low = b;
+  }
+  const ResponsePoint h = pointAt(H, high), l = pointAt(H, low);
+  return {h.magnitudeDb, h.frequency, l.magnitudeDb, l.frequency};
 }
 
 // The level of a sine's fundamental out over in, what the class puts out for
@@ -232,38 +282,55 @@ const std::vector<double>& HarmonicLevels() {
   return l;
 }
 
-Error Analyze(const validate::Target& t, Result* out) {
+Error Analyze(const validate::Target& t, const Settings& settings, Result* out) {
   std::unique_ptr<hostlib::Session> s;
   if (Error err = validate::OpenSession(t, &s)) return err;
-  Instance in{t, std::max(validate::InputChannels(*s), 1)};
+  Instance in{t, settings, std::max(validate::InputChannels(*s), 1)};
+  out->settings = settings;
   if (validate::InputChannels(*s) == 0) return Error::New("the class has no audio input: nothing to measure");
   out->className = t.info.name;
   // The latency for the rate measured at: many plug-ins know it only after
   // setupProcessing.
-  if (Error err = s->Start(kRate, 4096)) return err;
+  if (Error err = s->Start(kRate, settings.maxBlock)) return err;
   out->reportedLatency = s->Latency();
   if (Error err = s->Stop()) return err;
   const std::vector<hostlib::ParameterReport> params = s->parameters();
 
   in.latency = out->reportedLatency;
 
+  // Every figure that can be measured is kept: a gate silent at one level
+  // still has harmonics at the others. Silent at every level, there is
+  // nothing to show.
+  out->passedThrough = true;
+  bool anySound = false;
   for (double f : HarmonicFrequencies()) {
     for (double level : HarmonicLevels()) {
       Harmonics h;
-      if (Error err = harmonics(in, f, level, &h)) return Errorf("harmonics at %v Hz, %v dBFS: %w", f, level, err);
+      bool same = false;
+      if (Error err = harmonics(in, f, level, &h, &same)) return Errorf("harmonics at %v Hz, %v dBFS: %w", f, level, err);
+      out->passedThrough = out->passedThrough && same;
+      anySound = anySound || !h.silent;
       out->harmonics.push_back(h);
     }
   }
+  if (!anySound) return Errorf("harmonics at %v Hz, %v dBFS: %w", HarmonicFrequencies()[0], HarmonicLevels()[0], silent());
+  if (out->passedThrough) out->warnings.push_back(kPassedThrough);
 
-  // One period of a 50 Hz full-scale sine, output against input.
+  // One period of a 50 Hz full-scale sine, output against input. A DC
+  // filter or an emphasis turns the output's phase at 50 Hz, and the curve
+  // would open into an ellipse: the input is drawn as the sine at the output
+  // fundamental's phase, so the curve shows the shaping alone.
   {
+    const int64_t bin = binOf(50);
     const int64_t period = static_cast<int64_t>(kRate / 50);
-    std::vector<double> x(static_cast<size_t>(kWarmUp + period));
-    for (size_t i = 0; i < x.size(); ++i) x[i] = std::sin(2 * M_PI * 50 * static_cast<double>(i) / kRate);
+    const std::vector<double> x = sine(bin, 1.0);
     std::vector<double> y;
     if (Error err = run(in, x, {}, &y)) return Errorf("transfer curve: %w", err);
+    const Complex ratio = spectrum(y)[static_cast<size_t>(bin)] / spectrum(x)[static_cast<size_t>(bin)];
+    const double phase = std::abs(ratio) > 0 ? std::arg(ratio) : 0;
+    out->transferPhaseDegrees = phase * 180 / M_PI;
     for (int64_t i = kWarmUp; i < kWarmUp + period; ++i) {
-      out->transferIn.push_back(x[static_cast<size_t>(i)]);
+      out->transferIn.push_back(std::sin(2 * M_PI * 50 * static_cast<double>(i) / kRate + phase));
       out->transferOut.push_back(y[static_cast<size_t>(i)]);
     }
   }
@@ -280,9 +347,16 @@ Error Analyze(const validate::Target& t, Result* out) {
   out->responseLevelDbfs = levelDbfs;
   const double peak = std::pow(10, levelDbfs / 20);
   std::vector<Complex> H;
-  if (Error err = transfer(in, {}, peak, quiet, &H)) return Errorf("small-signal response: %w", err);
-  out->response = points(H);
-  {
+  if (Error err = transfer(in, {}, peak, quiet, &H)) {
+    if (err.Message() != silent().Message()) return Errorf("small-signal response: %w", err);
+    out->responseSilent = true;
+    out->warnings.push_back(Sprintf("the small-signal response is silent: a %v dBFS multisine comes out as exactly 0 "
+                                    "(a gate or an expander closed)",
+                                    levelDbfs));
+  }
+  if (!out->responseSilent) {
+    out->response = points(H);
+    out->responseExtremes = extremes(H);
     const std::vector<double> h = inverse(H);
     out->impulse.assign(h.begin(), h.begin() + 256);
     const int64_t at = std::max_element(h.begin(), h.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); }) - h.begin();
@@ -294,6 +368,7 @@ Error Analyze(const validate::Target& t, Result* out) {
                                     quiet.noise, quiet.drift, std::round(db(peak / idleLevel)), levelDbfs));
   }
   for (double f : {100.0, 1000.0, 10000.0}) {
+    if (out->responseSilent) break;
     SineCheck c;
     c.frequency = f;
     c.responseDb = db(std::abs(H[static_cast<size_t>(binOf(f))]));
@@ -342,7 +417,11 @@ Error Analyze(const validate::Target& t, Result* out) {
     if (Error err = run(in, sine(bin, std::pow(10, a.levelDbfs / 20)), {}, &y)) return Errorf("aliasing: %w", err);
     const auto p = power(y);
     const double fundamental = p[static_cast<size_t>(bin)];
-    if (fundamental == 0) return Errorf("aliasing: %w", silent());
+    if (fundamental == 0) {
+      a.aliasedDbc = a.worstDbc = a.worstFrequency = NAN;
+      out->warnings.push_back(Sprintf("aliasing: a %v Hz sine at %v dBFS comes out as exactly 0", a.frequency, a.levelDbfs));
+      return Error();
+    }
     double aliased = 0;
     a.worstDbc = -300;
     std::vector<int64_t> used;

@@ -23,6 +23,7 @@ inline constexpr int64_t kFftSize = 48000;
 inline constexpr int kHighestHarmonic = 9;
 
 struct Harmonics {
+  bool silent = false;   // the output was exactly 0: the figures below are NaN
   double frequency = 0;  // exactly the one asked for
   double levelDbfs = 0;  // input peak
   std::vector<double> dbc;  // harmonics 2 to kHighestHarmonic, dB below the fundamental
@@ -54,13 +55,36 @@ struct Aliasing {
   std::vector<double> spectrumFrequency, spectrumDbc;
 };
 
+// How the instance is driven: blocks of `block` samples under a maximum of
+// `maxBlock`, as a host announces and sends them. Some plug-ins do their
+// work only in blocks of the announced maximum and pass the rest through.
+struct Settings {
+  int32_t block = 512;
+  int32_t maxBlock = 512;
+};
+
+// The largest and smallest magnitude of a response over 20 Hz to 20 kHz,
+// every bin looked at.
+struct Extremes {
+  double highDb = 0, highAt = 0, lowDb = 0, lowAt = 0;
+};
+
 struct Result {
   std::string className;
+  Settings settings;
   uint32_t reportedLatency = 0;
-  int64_t measuredLatency = 0;  // the impulse response's peak
+  int64_t measuredLatency = -1;  // the impulse response's peak; -1 when the response is silent
+  // Every sine came out as it went in (within -140 dB): nothing was processed.
+  bool passedThrough = false;
+  bool responseSilent = false;  // the small-signal multisine came out as exactly 0
+  Extremes responseExtremes;
   std::vector<Harmonics> harmonics;  // levels x frequencies
   std::vector<double> transferIn, transferOut;  // one period of a 50 Hz full-scale sine
-  std::vector<ResponsePoint> response;  // log-spaced, 20 Hz to 20 kHz
+  double transferPhaseDegrees = 0;  // the output fundamental's phase, taken out of transferIn
+  // 20 Hz to 20 kHz: per 1/200 decade the measured bins of the largest and
+  // smallest magnitude there (every bin where bins are sparser), so a narrow
+  // peak or notch is drawn at its measured height.
+  std::vector<ResponsePoint> response;
   double responseLevelDbfs = 0;  // the multisine's peak: -60 dBFS, or higher above noise and DC
   double idleDc = 0, idleNoise = 0;  // the output for silence: its mean and RMS about it
   std::vector<SineCheck> sineChecks;
@@ -70,10 +94,12 @@ struct Result {
   std::vector<double> impulse;  // the first samples after the latency, per unit impulse (from the response)
 };
 
+inline constexpr char kPassedThrough[] = "the output equals the input: the plug-in passed the signal through";
+
 // The frequencies the harmonics are measured at, and the input levels.
 const std::vector<double>& HarmonicFrequencies();
 const std::vector<double>& HarmonicLevels();
 
-Error Analyze(const validate::Target& t, Result* out);
+Error Analyze(const validate::Target& t, const Settings& settings, Result* out);
 
 }  // namespace corvex::cli::analysis

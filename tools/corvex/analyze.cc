@@ -12,6 +12,7 @@
 
 #include "base/format.h"
 #include "corvex/analysis.h"
+#include "corvex/block_size.h"
 #include "corvex/class_choice.h"
 #include "corvex/command.h"
 #include "corvex/file_io.h"
@@ -27,20 +28,27 @@ namespace {
 using analysis::Result;
 
 constexpr char kUsage[] =
-    "usage: corvex analyze BUNDLE [--class NAME|INDEX] [--out DIR]\n"
+    "usage: corvex analyze BUNDLE [--class NAME|INDEX] [--out DIR] [--block N] [--max-block N]\n"
     "\n"
     "Measures one class of the VST 3 bundle BUNDLE as a saturator, at 48 kHz on\n"
     "its first output channel, its reported latency removed from every measurement:\n"
     "harmonics 2 to 9, THD and THD+N (DC excluded) of sines at 100 Hz, 1 kHz and\n"
     "5 kHz and -24, -12, -6 and 0 dBFS (coherent 48000-point FFTs, 1 Hz per bin,\n"
     "after 16384 samples to settle); the static transfer curve (one period of a\n"
-    "50 Hz full-scale sine); the small-signal response, magnitude and phase, from\n"
+    "50 Hz full-scale sine against the sine at the output fundamental's phase, so\n"
+    "a filter's phase does not open it into an ellipse); the small-signal\n"
+    "response, magnitude and phase, every bin's extreme drawn, from\n"
     "a periodic multisine at -60 dBFS peak (higher, up to -20 dBFS, when the\n"
     "output for silence needs it: that output is taken away first), checked\n"
     "against sines at 100 Hz, 1 kHz and 10 kHz (a WARN when they differ by more\n"
     "than 1 dB), and that response at five settings of every continuous parameter\n"
     "(a DC filter's or a damping control's effect, for example); aliasing of a\n"
     "15 kHz sine at -6 dBFS; latency, reported and measured; the impulse response.\n"
+    "The plug-in runs as a host runs it: setupProcessing announces a maximum block\n"
+    "equal to the block sent, unless --max-block says otherwise. When every sine\n"
+    "comes out as it went in, the summary says the plug-in passed the signal\n"
+    "through; a level where the output is exactly 0 (a gate) is marked silent and\n"
+    "the other figures are kept.\n"
     "\n"
     "DIR (default \"analysis\") receives summary.txt, summary.json and the figures\n"
     "as SVG (harmonics, thd, transfer, response, phase, aliasing, impulse and one\n"
@@ -48,6 +56,8 @@ constexpr char kUsage[] =
     "\n"
     "  --class NAME|INDEX  the class (default: the first audio module class)\n"
     "  --out DIR           where the files go (created if missing)\n"
+    "  --block N           samples per process call (default 512)\n"
+    "  --max-block N       the maximum block announced (default: the block)\n"
     "  --help              print this text\n";
 
 int usageError(std::FILE* err, const std::string& problem) {
@@ -91,7 +101,7 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
   {
     Figure f{"Harmonics at 1 kHz: " + who, "harmonic", "dB below the fundamental", false, 1.5, 9.5, -160, 0, {}, ""};
     for (const auto& h : r.harmonics) {
-      if (std::fabs(h.frequency - 1000) > 10) continue;
+      if (std::fabs(h.frequency - 1000) > 10 || h.silent) continue;
       Series s{Sprintf("%v dBFS", h.levelDbfs), {}, {}, false};
       for (size_t k = 0; k < h.dbc.size(); ++k) {
         s.x.push_back(static_cast<double>(k + 2));
@@ -107,7 +117,7 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
     for (double freq : analysis::HarmonicFrequencies()) {
       Series s;
       for (const auto& h : r.harmonics) {
-        if (std::fabs(h.frequency - freq) > freq * 0.01) continue;
+        if (std::fabs(h.frequency - freq) > freq * 0.01 || h.silent) continue;
         s.name = Sprintf("%v Hz", std::round(h.frequency));
         s.x.push_back(h.levelDbfs);
         s.y.push_back(h.thdnDb);
@@ -118,7 +128,7 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
     out.emplace_back("thd", f);
   }
   {
-    Figure f{"Transfer curve (50 Hz, 0 dBFS): " + who, "input", "output", false, -1, 1, -1.25, 1.25, {}, ""};
+    Figure f{"Transfer curve (50 Hz, 0 dBFS): " + who, "input (at the output's phase)", "output", false, -1, 1, -1.25, 1.25, {}, ""};
     f.series.push_back(Series{"output", r.transferIn, r.transferOut, false});
     fitY(&f, 0.25, -1e9, 1e9, "");
     out.emplace_back("transfer", f);
@@ -135,6 +145,7 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
     Figure f{"Small-signal response: " + who, "frequency (Hz)", "magnitude (dB)", true, 20, 20000, -24, 6, {}, ""};
     f.series.push_back(magnitude(r.response, Sprintf("%v dBFS multisine", r.responseLevelDbfs)));
     fitY(&f, 6, -1e9, kResponseSpan, " dB");
+    if (r.responseSilent) f.note = "silent: the output for this level is exactly 0";
     out.emplace_back("response", f);
     Figure ph{"Small-signal phase: " + who, "frequency (Hz)", "phase (degrees)", true, 20, 20000, -180, 180, {}, ""};
     Series s{"latency removed", {}, {}, false};
@@ -143,6 +154,7 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
       s.y.push_back(p.phaseDegrees);
     }
     ph.series.push_back(s);
+    if (r.responseSilent) ph.note = "silent: the output for this level is exactly 0";
     out.emplace_back("phase", ph);
   }
   for (size_t i = 0; i < r.sweeps.size(); ++i) {
@@ -172,24 +184,43 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
 }
 
 std::string summaryText(const Result& r) {
-  std::string s = Sprintf("%s at %v Hz\n\nLatency: %d samples reported, impulse peak at sample %d\n\n", r.className,
-                          analysis::kRate, r.reportedLatency, r.measuredLatency);
+  std::string s = Sprintf("%s at %v Hz, blocks of %d samples, maximum block %d\n\n", r.className, analysis::kRate,
+                          r.settings.block, r.settings.maxBlock);
+  if (r.passedThrough) s += Sprintf("%s\n\n", analysis::kPassedThrough);
+  s += r.measuredLatency >= 0
+           ? Sprintf("Latency: %d samples reported, impulse peak at sample %d\n\n", r.reportedLatency, r.measuredLatency)
+           : Sprintf("Latency: %d samples reported, not measured (the small-signal output is silent)\n\n",
+                     r.reportedLatency);
   s += "Harmonics (dB below the fundamental), THD and THD+N (dB)\n";
   s += "  frequency  level    gain   H2       H3       H4       H5       THD      THD+N\n";
   for (const auto& h : r.harmonics) {
+    if (h.silent) {
+      s += Sprintf("  %s  %s  silent (the output is exactly 0)\n", fixed(h.frequency, 1), fixed(h.levelDbfs, 0));
+      continue;
+    }
     s += Sprintf("  %s  %s  %s", fixed(h.frequency, 1), fixed(h.levelDbfs, 0), fixed(h.gainDb));
     for (size_t k = 0; k < 4; ++k) s += "  " + fixed(h.dbc[k]);
     s += Sprintf("  %s  %s\n", fixed(h.thdDb), fixed(h.thdnDb));
   }
+  s += Sprintf("\nTransfer curve: one period of a 50 Hz full-scale sine, drawn against the sine at the output "
+               "fundamental's phase (%s degrees), so the filters' phase does not open it into an ellipse\n",
+               fixed(r.transferPhaseDegrees, 2));
   s += Sprintf("\nSmall-signal response (a %v dBFS multisine; the output for silence: DC %.3g, noise %.3g RMS)\n",
                r.responseLevelDbfs, r.idleDc, r.idleNoise);
+  if (r.responseSilent) s += "  silent: the output is exactly 0\n";
   for (double f : {20.0, 100.0, 1000.0, 10000.0, 20000.0}) {
+    if (r.response.empty()) break;
     const analysis::ResponsePoint* best = &r.response.front();
     for (const auto& p : r.response) {
       if (std::fabs(p.frequency - f) < std::fabs(best->frequency - f)) best = &p;
     }
     s += Sprintf("  %s Hz  %s dB  %s degrees\n", fixed(best->frequency, 1), fixed(best->magnitudeDb, 3),
                  fixed(best->phaseDegrees, 2));
+  }
+  if (!r.responseSilent) {
+    const auto& e = r.responseExtremes;
+    s += Sprintf("  highest %s dB at %s Hz, lowest %s dB at %s Hz (every bin from 20 Hz to 20 kHz)\n", fixed(e.highDb, 3),
+                 fixed(e.highAt, 1), fixed(e.lowDb, 3), fixed(e.lowAt, 1));
   }
   for (const auto& c : r.sineChecks) {
     s += Sprintf("  %s Hz  %s dB, a sine there %s dB\n", fixed(c.frequency, 1), fixed(c.responseDb, 3), fixed(c.sineDb, 3));
@@ -205,20 +236,41 @@ std::string summaryText(const Result& r) {
 
 std::string number(double v) { return std::isfinite(v) ? Sprintf("%v", v) : "null"; }
 
+// Response points as JSON objects, each on a line of its own after `indent`.
+std::string pointsJson(const std::vector<analysis::ResponsePoint>& points, const char* indent) {
+  std::string s;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const auto& p = points[i];
+    s += Sprintf("%s%s{\"frequency\": %s, \"magnitude\": %s, \"phase\": %s}", i ? "," : "", indent, number(p.frequency),
+                 number(p.magnitudeDb), number(p.phaseDegrees));
+  }
+  return s;
+}
+
 std::string summaryJson(const Result& r) {
-  std::string s = Sprintf("{\n  \"class\": %s,\n  \"rate\": %v,\n  \"latency\": {\"reported\": %d, \"measured\": %d},\n",
-                          JsonQuote(r.className), analysis::kRate, r.reportedLatency, r.measuredLatency);
+  std::string s = Sprintf("{\n  \"class\": %s,\n  \"rate\": %v,\n  \"block\": %d,\n  \"maxBlock\": %d,\n"
+                          "  \"passedThrough\": %s,\n  \"latency\": {\"reported\": %d, \"measured\": %s},\n",
+                          JsonQuote(r.className), analysis::kRate, r.settings.block, r.settings.maxBlock,
+                          r.passedThrough ? "true" : "false", r.reportedLatency,
+                          r.measuredLatency >= 0 ? Sprintf("%d", r.measuredLatency) : std::string("null"));
   s += "  \"harmonics\": [";
   for (size_t i = 0; i < r.harmonics.size(); ++i) {
     const auto& h = r.harmonics[i];
-    s += Sprintf("%s\n    {\"frequency\": %s, \"level\": %s, \"gain\": %s, \"thd\": %s, \"thdn\": %s, \"dbc\": [",
-                 i ? "," : "", number(h.frequency), number(h.levelDbfs), number(h.gainDb), number(h.thdDb),
-                 number(h.thdnDb));
+    s += Sprintf("%s\n    {\"frequency\": %s, \"level\": %s, \"silent\": %s, \"gain\": %s, \"thd\": %s, \"thdn\": %s, "
+                 "\"dbc\": [",
+                 i ? "," : "", number(h.frequency), number(h.levelDbfs), h.silent ? "true" : "false", number(h.gainDb),
+                 number(h.thdDb), number(h.thdnDb));
     for (size_t k = 0; k < h.dbc.size(); ++k) s += (k ? ", " : "") + number(h.dbc[k]);
     s += "]}";
   }
-  s += Sprintf("\n  ],\n  \"responseLevel\": %s,\n  \"idle\": {\"dc\": %s, \"noise\": %s},\n  \"sineChecks\": [",
-               number(r.responseLevelDbfs), number(r.idleDc), number(r.idleNoise));
+  const auto& e = r.responseExtremes;
+  s += Sprintf("\n  ],\n  \"transferPhase\": %s,\n  \"responseLevel\": %s,\n  \"responseSilent\": %s,\n"
+               "  \"responseExtremes\": %s,\n  \"idle\": {\"dc\": %s, \"noise\": %s},\n  \"sineChecks\": [",
+               number(r.transferPhaseDegrees), number(r.responseLevelDbfs), r.responseSilent ? "true" : "false",
+               r.responseSilent ? std::string("null")
+                                : Sprintf("{\"high\": %s, \"highAt\": %s, \"low\": %s, \"lowAt\": %s}", number(e.highDb),
+                                          number(e.highAt), number(e.lowDb), number(e.lowAt)),
+               number(r.idleDc), number(r.idleNoise));
   for (size_t i = 0; i < r.sineChecks.size(); ++i) {
     const auto& c = r.sineChecks[i];
     s += Sprintf("%s\n    {\"at\": %s, \"response\": %s, \"sine\": %s}", i ? "," : "", number(c.frequency),
@@ -226,29 +278,35 @@ std::string summaryJson(const Result& r) {
   }
   s += "\n  ],\n  \"warnings\": [";
   for (size_t i = 0; i < r.warnings.size(); ++i) s += (i ? ", " : "") + JsonQuote(r.warnings[i]);
-  s += "],\n  \"response\": [";
-  for (size_t i = 0; i < r.response.size(); ++i) {
-    const auto& p = r.response[i];
-    s += Sprintf("%s\n    {\"frequency\": %s, \"magnitude\": %s, \"phase\": %s}", i ? "," : "", number(p.frequency),
-                 number(p.magnitudeDb), number(p.phaseDegrees));
-  }
+  s += "],\n  \"response\": [" + pointsJson(r.response, "\n    ");
   const auto& a = r.aliasing;
   s += Sprintf("\n  ],\n  \"aliasing\": {\"frequency\": %s, \"level\": %s, \"aliased\": %s, \"worst\": %s, "
                "\"worstFrequency\": %s},\n  \"sweeps\": [",
                number(a.frequency), number(a.levelDbfs), number(a.aliasedDbc), number(a.worstDbc), number(a.worstFrequency));
   for (size_t i = 0; i < r.sweeps.size(); ++i) {
-    s += Sprintf("%s%s", i ? ", " : "", JsonQuote(r.sweeps[i].parameter));
+    const auto& sw = r.sweeps[i];
+    s += Sprintf("%s\n    {\"parameter\": %s, \"settings\": [", i ? "," : "", JsonQuote(sw.parameter));
+    for (size_t k = 0; k < sw.settings.size(); ++k) s += (k ? ", " : "") + JsonQuote(sw.settings[k]);
+    s += "], \"curves\": [";
+    for (size_t k = 0; k < sw.curves.size(); ++k) {
+      s += Sprintf("%s\n      [%s\n      ]", k ? "," : "", pointsJson(sw.curves[k], "\n        "));
+    }
+    s += "\n    ]}";
   }
-  return s + "]\n}\n";
+  return s + "\n  ]\n}\n";
 }
 
 int runAnalyze(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   std::string bundlePath, className, dir = "analysis";
+  int32_t block = 512, maxBlock = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, out);
       return kExitOk;
+    } else if (a == "--block" || a == "--max-block") {
+      if (i + 1 >= args.size()) return usageError(err, Sprintf("%s needs a value", a));
+      if (Error e = ParseBlockSize(a, args[++i], a == "--block" ? &block : &maxBlock)) return usageError(err, e.Message());
     } else if (a == "--class" || a == "--out") {
       if (i + 1 >= args.size()) return usageError(err, Sprintf("%s needs a value", a));
       (a == "--class" ? className : dir) = args[++i];
@@ -261,6 +319,9 @@ int runAnalyze(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     }
   }
   if (bundlePath.empty()) return usageError(err, "expected BUNDLE");
+  analysis::Settings settings;
+  settings.block = block;
+  if (Error e = ChooseMaxBlock(block, maxBlock, &settings.maxBlock)) return usageError(err, e.Message());
   auto fail = [&](const Error& e) {
     std::fprintf(err, "corvex analyze: %s\n", e.Message().c_str());
     return kExitFailure;
@@ -273,7 +334,7 @@ int runAnalyze(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   if (Error e = ChooseClass(classes, className, &index)) return fail(e);
   Result r;
   const validate::Target t{bundle->factory(), classes[index], validate::Level::kStandard};
-  if (Error e = analysis::Analyze(t, &r)) return fail(Errorf("class %q: %w", classes[index].name, e));
+  if (Error e = analysis::Analyze(t, settings, &r)) return fail(Errorf("class %q: %w", classes[index].name, e));
   if (Error e = MakeDirs(dir)) return fail(e);
   const std::string text = summaryText(r);
   if (Error e = writeText(dir + "/summary.txt", text)) return fail(e);
@@ -287,6 +348,7 @@ int runAnalyze(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   if (written) return fail(written);
   std::fputs(text.c_str(), out);
   std::fprintf(out, "\nwrote %s\n", Quote(dir).c_str());
+  for (const std::string& w : r.warnings) std::fprintf(err, "corvex analyze: warning: %s\n", w.c_str());
   return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 #include "base/format.h"
 #include "corvex/class_choice.h"
 #include "corvex/parameter_value.h"
+#include "corvex/time_text.h"
 
 namespace corvex::cli {
 
@@ -115,7 +116,7 @@ Error ParseAutomation(std::string_view text, const std::string& fileName, const 
 
     Fields f;
     if (Error err = splitLine(line, unitOf, &f)) return fail(err);
-    const std::optional<double> time = ParseDecimal(f.time);
+    const std::optional<double> time = ParseTime(f.time);
     const double seconds = time.value_or(-1);
     if (!std::isfinite(seconds) || seconds < 0) {
       return fail(Errorf("time %q is not a number of seconds at or after 0", f.time));

@@ -12,6 +12,8 @@
 #include "corvex/json.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
+#include "corvex/module_info.h"
+#include "hostlib/factory_faces.h"
 #include "hostlib/instance.h"
 
 namespace corvex::cli {
@@ -39,11 +41,21 @@ struct InstanceResult {
   hostlib::InstanceReport report;
 };
 
+// A class as the factory's second and third faces tell it.
+struct Faces {
+  Error err2, errW;
+  hostlib::ClassInfo2 info2;
+  hostlib::ClassInfoUnicode infoW;
+};
+
 struct Report {
   std::string bundle;
   std::string module;
   FactoryInfo factory;
+  bool factory2 = false, factory3 = false;  // IPluginFactory2, IPluginFactory3 offered
+  ModuleInfoComparison moduleInfo;
   std::vector<ClassInfo> classes;
+  std::vector<Faces> faces;               // one per class
   std::vector<InstanceResult> instances;  // one per class
 };
 
@@ -193,6 +205,7 @@ std::string formatText(const Report& r) {
   for (const std::string& name : hostlib::FactoryFlagNames(r.factory.flags)) s += " " + name;
   s += "\n";
 
+  s += "\nmoduleinfo.json  " + r.moduleInfo.Summary() + "\n";
   s += Sprintf("\nClasses (%d)\n", r.classes.size());
   if (r.classes.empty()) return s;
   const std::vector<std::string> header = {"Index", "Class ID", "Category", "Cardinality", "Name"};
@@ -215,8 +228,47 @@ std::string formatText(const Report& r) {
   };
   appendRow(header);
   for (const auto& row : rows) appendRow(row);
+  if (r.factory2 || r.factory3) {
+    s += Sprintf("\nClasses (%s)\n", r.factory3 ? "IPluginFactory2, IPluginFactory3" : "IPluginFactory2");
+    for (size_t i = 0; i < r.classes.size(); ++i) {
+      const Faces& f = r.faces[i];
+      s += Sprintf("  %d  ", i);
+      if (f.err2) {
+        s += "getClassInfo2: " + f.err2.Message();
+      } else {
+        s += Sprintf("sub-categories %s  vendor %s  version %s  SDK %s  flags 0x%08X", Quote(f.info2.subCategories),
+                     Quote(f.info2.vendor), Quote(f.info2.version), Quote(f.info2.sdkVersion), f.info2.classFlags);
+        for (const std::string& n : hostlib::ClassFlagNames(f.info2.classFlags)) s += " " + n;
+      }
+      if (r.factory3) {
+        s += f.errW ? "\n     getClassInfoUnicode: " + f.errW.Message()
+                    : Sprintf("\n     Unicode: name %s  vendor %s  version %s  SDK %s", Quote(f.infoW.name),
+                              Quote(f.infoW.vendor), Quote(f.infoW.version), Quote(f.infoW.sdkVersion));
+      }
+      s += "\n";
+    }
+  }
   for (size_t i = 0; i < r.classes.size(); ++i) {
     if (r.instances[i].inspected) s += formatInstanceText(i, r.classes[i], r.instances[i]);
+  }
+  return s;
+}
+
+std::string facesJson(const Report& r, size_t i) {
+  const Faces& f = r.faces[i];
+  std::string s;
+  if (r.factory2) {
+    s += f.err2 ? "      \"classInfo2\": {\"error\": " + JsonQuote(f.err2.Message()) + "},\n"
+                : "      \"classInfo2\": {\"subCategories\": " + JsonQuote(f.info2.subCategories) +
+                      ", \"vendor\": " + JsonQuote(f.info2.vendor) + ", \"version\": " + JsonQuote(f.info2.version) +
+                      ", \"sdkVersion\": " + JsonQuote(f.info2.sdkVersion) +
+                      Sprintf(", \"classFlags\": %d},\n", f.info2.classFlags);
+  }
+  if (r.factory3) {
+    s += f.errW ? "      \"classInfoUnicode\": {\"error\": " + JsonQuote(f.errW.Message()) + "},\n"
+                : "      \"classInfoUnicode\": {\"name\": " + JsonQuote(f.infoW.name) + ", \"vendor\": " +
+                      JsonQuote(f.infoW.vendor) + ", \"version\": " + JsonQuote(f.infoW.version) +
+                      ", \"sdkVersion\": " + JsonQuote(f.infoW.sdkVersion) + "},\n";
   }
   return s;
 }
@@ -269,7 +321,12 @@ std::string formatJson(const Report& r) {
   s += "    \"flagNames\": [";
   const std::vector<std::string> names = hostlib::FactoryFlagNames(r.factory.flags);
   for (size_t i = 0; i < names.size(); ++i) s += (i ? ", " : "") + JsonQuote(names[i]);
-  s += "]\n  },\n";
+  s += "],\n";
+  s += Sprintf("    \"faces\": [\"IPluginFactory\"%s%s]\n  },\n", r.factory2 ? ", \"IPluginFactory2\"" : "",
+               r.factory3 ? ", \"IPluginFactory3\"" : "");
+  s += Sprintf("  \"moduleInfo\": {\"present\": %s, \"agrees\": %s, \"summary\": %s},\n",
+               r.moduleInfo.present ? "true" : "false", r.moduleInfo.Agrees() ? "true" : "false",
+               JsonQuote(r.moduleInfo.Summary()));
   s += "  \"classes\": [";
   for (size_t i = 0; i < r.classes.size(); ++i) {
     const ClassInfo& c = r.classes[i];
@@ -280,6 +337,7 @@ std::string formatJson(const Report& r) {
     s += "      \"category\": " + JsonQuote(c.category) + ",\n";
     s += Sprintf("      \"cardinality\": %d,\n", c.cardinality);
     s += "      \"name\": " + JsonQuote(c.name) + ",\n";
+    s += facesJson(r, i);
     s += "      \"instance\": " + formatInstanceJson(r.instances[i]) + "\n";
     s += "    }";
   }
@@ -295,6 +353,15 @@ Error collect(const std::string& path, Report* r) {
   r->module = bundle->modulePath();
   if (Error err = hostlib::GetFactoryInfo(bundle->factory(), &r->factory)) return err;
   if (Error err = hostlib::GetClasses(bundle->factory(), &r->classes)) return err;
+  if (Error err = CompareModuleInfo(bundle->path(), bundle->factory(), &r->moduleInfo)) return err;
+  r->factory2 = hostlib::OffersFactory2(bundle->factory());
+  r->factory3 = hostlib::OffersFactory3(bundle->factory());
+  for (size_t i = 0; i < r->classes.size(); ++i) {
+    Faces f;
+    if (r->factory2) f.err2 = hostlib::GetClassInfo2(bundle->factory(), static_cast<int32_t>(i), &f.info2);
+    if (r->factory3) f.errW = hostlib::GetClassInfoUnicode(bundle->factory(), static_cast<int32_t>(i), &f.infoW);
+    r->faces.push_back(std::move(f));
+  }
   for (const ClassInfo& c : r->classes) {
     InstanceResult result;
     if (c.category == kAudioModuleClass) {

@@ -1,7 +1,6 @@
 // corvex render BUNDLE IN OUT [...]: an audio file through one plug-in
 // class, in the sequence a host renders with, streamed in blocks.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,14 +11,17 @@
 #include "base/format.h"
 #include "corvex/audio_file.h"
 #include "corvex/automation.h"
+#include "corvex/block_size.h"
 #include "corvex/class_choice.h"
 #include "corvex/command.h"
 #include "corvex/file_io.h"
+#include "corvex/notes.h"
 #include "corvex/output_file.h"
 #include "corvex/parameter_value.h"
 #include "corvex/progress.h"
 #include "corvex/render_batch.h"
 #include "corvex/render_pipeline.h"
+#include "corvex/start_values.h"
 #include "corvex/state_blob.h"
 #include "hostlib/bundle.h"
 #include "hostlib/factory.h"
@@ -33,7 +35,8 @@ namespace {
 constexpr char kUsage[] =
     "usage: corvex render BUNDLE IN OUT [--class NAME|INDEX] [--set TITLE=VALUE]...\n"
     "       corvex render BUNDLE IN... --out-dir DIR [...]\n"
-    "                     [--automation FILE] [--block N] [--tail SECONDS]\n"
+    "                     [--automation FILE] [--notes FILE | --midi FILE]\n"
+    "                     [--block N] [--max-block N] [--tail SECONDS]\n"
     "                     [--format wav|aiff|flac] [--subtype float|pcm24|pcm16|...]\n"
     "                     [--state FILE] [--save-state FILE] [--strict] [--quiet] [--verbose]\n"
     "\n"
@@ -50,8 +53,17 @@ constexpr char kUsage[] =
     "                      repeatable\n"
     "  --automation FILE   lines \"TIME TITLE VALUE\" (seconds; TITLE as for --set,\n"
     "                      may be quoted; VALUE may carry the unit), each delivered\n"
-    "                      at its exact sample; a parameter's times may not go back\n"
+    "                      at its exact sample; a parameter's times may not go back;\n"
+    "                      TIME in seconds or as m:ss.fff\n"
+    "  --notes FILE        notes for an instrument, lines \"TIME NOTE VELOCITY LENGTH\"\n"
+    "                      (TIME and LENGTH as automation times, NOTE a name like\n"
+    "                      C4 (60) or F#3, or a number; VELOCITY 1 to 127), each\n"
+    "                      note-on and note-off at its exact sample\n"
+    "  --midi FILE         notes from a Standard MIDI File (type 0 or 1, its tempo\n"
+    "                      map honoured)\n"
     "  --block N           samples per process call (default 512)\n"
+    "  --max-block N       the maximum block setupProcessing announces (default:\n"
+    "                      the block, as a host sets up for the buffer it sends)\n"
     "  --tail SECONDS      output beyond the input (default: the plug-in's tail,\n"
     "                      10 s for an infinite one; a plug-in may delay more\n"
     "                      than it reports, so --tail 0.1 keeps its last samples)\n"
@@ -91,7 +103,9 @@ struct Options {
   std::string className;
   std::vector<std::string> sets;
   std::string automation;
+  std::string notes, midi;
   int32_t block = 512;
+  int32_t maxBlock = 0;  // 0: the block
   bool hasTail = false;
   double tailSeconds = 0;
   bool hasFormat = false;
@@ -144,7 +158,8 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
       o->verbose = true;
     } else if (a == "--strict") {
       o->strict = true;
-    } else if (a == "--class" || a == "--set" || a == "--automation" || a == "--block" || a == "--tail" ||
+    } else if (a == "--class" || a == "--set" || a == "--automation" || a == "--notes" || a == "--midi" ||
+               a == "--block" || a == "--max-block" || a == "--tail" ||
                a == "--format" || a == "--subtype" || a == "--state" || a == "--save-state" || a == "--out-dir") {
       if (!value(&v)) return usageError(err, Sprintf("%s needs a value", a));
       if (a == "--class") {
@@ -154,6 +169,9 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
         o->sets.push_back(v);
       } else if (a == "--automation") {
         o->automation = v;
+      } else if (a == "--notes" || a == "--midi") {
+        if (!o->notes.empty() || !o->midi.empty()) return usageError(err, "--notes and --midi: one file of notes");
+        (a == "--notes" ? o->notes : o->midi) = v;
       } else if (a == "--state") {
         o->loadState = v;
       } else if (a == "--save-state") {
@@ -161,13 +179,8 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
       } else if (a == "--out-dir") {
         if (v.empty()) return usageError(err, "--out-dir needs a folder");
         o->outDir = v;
-      } else if (a == "--block") {
-        int32_t n = 0;
-        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 1048576) {
-          return usageError(err, Sprintf("--block %q: expected a whole number from 1 to 1048576", v));
-        }
-        o->block = n;
+      } else if (a == "--block" || a == "--max-block") {
+        if (Error e = ParseBlockSize(a, v, a == "--block" ? &o->block : &o->maxBlock)) return usageError(err, e.Message());
       } else if (a == "--tail") {
         const double s = ParseDecimal(v).value_or(-1);
         if (!std::isfinite(s) || s < 0 || s > 3600) {
@@ -186,6 +199,7 @@ int parseOptions(const std::vector<std::string>& args, Options* o, std::FILE* ou
       return usageError(err, Sprintf("unknown option %q", a));
     }
   }
+  if (Error e = ChooseMaxBlock(o->block, o->maxBlock, &o->maxBlock)) return usageError(err, e.Message());
   if (!o->outDir.empty()) {
     if (operands.size() < 2) return usageError(err, "expected BUNDLE IN... with --out-dir");
     if (!o->saveState.empty()) return usageError(err, "--save-state writes one file: not with --out-dir");
@@ -263,6 +277,7 @@ class Render {
   int32_t inChannels_ = 0;   // of the plug-in's main input bus (0: none)
   int32_t outChannels_ = 0;  // of its main output bus
   std::vector<AutomationPoint> points_;
+  std::vector<Note> notes_;
   std::vector<std::string> warnings_;  // said before the summary
   int64_t splits_ = 0;
   int64_t outFrames_ = 0;
@@ -340,16 +355,28 @@ Error Render::collectPoints() {
   }
   std::stable_sort(points_.begin(), points_.end(),
                    [](const AutomationPoint& a, const AutomationPoint& b) { return a.sample < b.sample; });
+  if (Error err = ReadNoteFile(o_.notes, o_.midi, reader_.sampleRate(), &notes_)) return err;
+  if (session_->eventBuses(0) > 0 && o_.notes.empty() && o_.midi.empty()) {
+    warnings_.push_back(Sprintf("%q takes notes and none were given (--notes or --midi); rendering silence in, "
+                                "whatever it makes out",
+                                className_));
+  } else if (session_->eventBuses(0) == 0 && !notes_.empty()) {
+    return Errorf("class %q has no event input: it takes no notes", className_);
+  }
   return Error();
 }
 
 Error Render::loop() {
   const double rate = reader_.sampleRate();
-  if (Error err = session_->Start(rate, o_.block)) {
+  if (Error err = session_->Start(rate, o_.maxBlock)) {
     return Errorf("the plug-in %q refused to start processing at %d Hz in blocks of %d (%w)", className_,
-                  reader_.sampleRate(), o_.block, err);
+                  reader_.sampleRate(), o_.maxBlock, err);
   }
-  const uint32_t latency = session_->Latency();
+  // The latency once the settings are in (it may follow a parameter).
+  uint32_t latency = 0;
+  if (Error err = SendStartValues(*session_, points_, rate, o_.maxBlock, &latency)) {
+    return Errorf("the plug-in %q refused its starting values (%w)", className_, err);
+  }
   int64_t tail = 0;
   if (o_.hasTail) {
     tail = static_cast<int64_t>(std::nearbyint(o_.tailSeconds * rate));
@@ -375,12 +402,13 @@ Error Render::loop() {
 
   std::vector<int32_t> inBuses = session_->busChannels(0);
   std::vector<int32_t> outBuses = session_->busChannels(1);
-  hostlib::ProcessBlock block(inBuses, outBuses, o_.block);
+  hostlib::ProcessBlock block(inBuses, outBuses, o_.maxBlock);
   auto* data = block.data();
   data->processMode = ::vst3::kOffline;
   block.UseTransport(true);
   hostlib::StartTransport(&block.transport(), rate);
   hostlib::ParameterChanges changes;
+  NoteSchedule notes(notes_);
 
   // Reading and writing on threads of their own, beside the plug-in's work.
   InputStream input(reader_, inChannels_);
@@ -393,7 +421,7 @@ Error Render::loop() {
   std::vector<float*> reserving(static_cast<size_t>(outChannels_));
   std::vector<float*>* inPointers = inChannels_ > 0 ? &block.channelPointers(0, 0) : nullptr;
   std::vector<float*>& outPointers = block.channelPointers(1, 0);
-  const int32_t capacity = ParameterChangeCapacity(o_.block);
+  const int32_t capacity = ParameterChangeCapacity(o_.maxBlock);
   bool inputDone = false;
   int64_t dropped = 0;  // leading samples dropped for latency so far
   int64_t written = 0;
@@ -463,6 +491,7 @@ Error Render::loop() {
       data->inputParameterChanges = changes.face();
     }
     data->numSamples = b.length;
+    data->inputEvents = notes.empty() ? nullptr : notes.Block(b.start, b.length).face();
     hostlib::MoveTransport(&block.transport(), b.start);
     if (Error err = session_->Process(data)) {
       return Errorf("the plug-in %q failed to process the block at sample %d (%w)", className_, b.start, err);
@@ -483,6 +512,11 @@ Error Render::loop() {
   static_cast<NonFiniteSamples&>(inNonFinite_) = input.Close();
   if (Error err = output.Finish()) return Errorf("%q: %w", o_.out, err);
   static_cast<NonFiniteSamples&>(outNonFinite_) = output.nonFinite();
+  if (const uint32_t after = session_->Latency(); after != latency) {
+    warnings_.push_back(Sprintf("the plug-in's latency changed during the render, from %d to %d samples; the output "
+                                "is aligned for %d (a change mid-render is not compensated)",
+                                latency, after, latency));
+  }
   if (Error err = session_->Stop()) return Errorf("the plug-in %q refused to stop processing (%w)", className_, err);
   if (o_.strict && outNonFinite_.count > 0) {
     return Errorf("%s; --strict: nothing written", outNonFinite_.Describe("output", rate));

@@ -9,6 +9,7 @@
 #include "corvex/class_choice.h"
 #include "corvex/command.h"
 #include "corvex/json.h"
+#include "corvex/module_info.h"
 #include "corvex/validate_checks.h"
 #include "corvex/validate_isolate.h"
 #include "hostlib/bundle.h"
@@ -30,7 +31,9 @@ constexpr char kUsage[] =
     "--class names) as a strict host would, and prints each check as PASS, WARN\n"
     "or FAIL with its reason. The exit status is 1 when any check fails.\n"
     "\n"
-    "Checks: factory and class info; interface queries; lifecycle in the normal\n"
+    "Checks: factory and class info; Contents/Resources/moduleinfo.json, when\n"
+    "there, against the factory (it must parse and name the same classes, IDs,\n"
+    "names, vendors and categories); interface queries; lifecycle in the normal\n"
     "order and odd ones (double activate, release while active, setupProcessing\n"
     "before initialize, ...); buses and arrangements; parameter info, the text\n"
     "of every parameter read back, normalized/plain round trip, values 0, 1,\n"
@@ -41,6 +44,18 @@ constexpr char kUsage[] =
     "block; the state byte for byte, every parameter in it, truncated states\n"
     "(a plug-in that accepts one gets a WARN: VST 3 allows it); allocations and\n"
     "locks on the audio thread; controller calls during processing.\n"
+    "What a user suffers, checked as a host runs (blocks of 512 under a maximum\n"
+    "of 512): a saved state of every parameter the plug-in saves (automatable or\n"
+    "not, hidden or not) loaded before setupProcessing, after setActive(true) and\n"
+    "between process calls must sound as before the save; the tail, measured from\n"
+    "a -60 dBFS impulse until the output stays 50 dB below it, may exceed what\n"
+    "getTailSamples reports by 10 ms at most (kInfiniteTail passes); every\n"
+    "parameter must start at the default it reports; blocks of 512 under a\n"
+    "maximum block of 8192, 16384 and 1000 must sound as under 512, each in a\n"
+    "child of its own. A refused setParamNormalized that keeps the value (a\n"
+    "hidden proxy for a MIDI controller) is an answer, not a fault. Probes\n"
+    "outside the interface's contract (an index at a count, NaN automation, odd\n"
+    "call orders) are WARNs at every level: hosts never make them.\n"
     "Each group runs in a child process, so a crash or a hang (over 120 s) is\n"
     "a FAIL of that group and the others still run.\n"
     "\n"
@@ -52,9 +67,14 @@ constexpr char kUsage[] =
     "Sanitizer builds of corvex cannot watch and say so with a WARN.\n"
     "\n"
     "  --class NAME|INDEX  one class (name or index as `corvex info` shows them)\n"
-    "  --level L           quick (a few seconds), standard (the default), or\n"
-    "                      thorough (longer signals, random block sizes and\n"
-    "                      values; within a minute per class)\n"
+    "  --level L           quick: the checks on short signals (0.1 s per rate,\n"
+    "                      a 4 s tail at most; a few seconds per class);\n"
+    "                      standard (the default): 0.4 s per rate, 8 random\n"
+    "                      values per parameter, a 10 s tail; thorough: 4 s per\n"
+    "                      rate, random block sizes, 64 random values per\n"
+    "                      parameter, more out-of-range probes, a 30 s tail\n"
+    "                      (within a minute or two per class); the verdicts\n"
+    "                      are the same at every level\n"
     "  --json              the findings as JSON on standard output\n"
     "  --help              print this text\n";
 
@@ -150,7 +170,17 @@ int runValidate(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     return kExitFailure;
   }
   Report module;
-  validate::CheckFactory(bundle->factory(), o.level, &module);
+  validate::CheckFactory(bundle->factory(), &module);
+  {
+    ModuleInfoComparison info;
+    if (Error e = CompareModuleInfo(bundle->path(), bundle->factory(), &info)) {
+      module.Fail("moduleinfo.json", e.Message());
+    } else if (info.Agrees()) {
+      module.Pass("moduleinfo.json", info.Summary());
+    } else {
+      module.Fail("moduleinfo.json", info.Summary());
+    }
+  }
   std::vector<hostlib::ClassInfo> classes;
   if (Error e = hostlib::GetClasses(bundle->factory(), &classes)) {
     std::fprintf(err, "corvex validate: %s\n", e.Message().c_str());
@@ -208,7 +238,7 @@ int runValidate(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     const Group groups[] = {validate::CheckInterfaces, validate::CheckLifecycle, validate::CheckBuses,
                             validate::CheckParameters, validate::CheckState,     validate::CheckProcessing,
                             validate::CheckAutomation, validate::CheckRealtime,  validate::CheckThreads,
-                            validate::CheckRobustness};
+                            validate::CheckHostUse,    validate::CheckRobustness};
     for (Group g : groups) {
       Report part;
       g(t, &part);

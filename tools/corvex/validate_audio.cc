@@ -19,7 +19,6 @@
 namespace corvex::cli::validate {
 namespace {
 
-constexpr double kSameSound = 1e-5;  // below -100 dB: the same output
 constexpr double kRates[] = {44100, 48000, 88200, 96000, 192000};
 constexpr int32_t kBlock = 512;
 
@@ -41,10 +40,6 @@ bool automatable(const hostlib::ParameterReport& p) {
   return (p.flags & ::vst3::kCanAutomate) != 0 && (p.flags & ::vst3::kIsReadOnly) == 0 &&
          (p.flags & ::vst3::kIsProgramChange) == 0;
 }
-double onGrid(const hostlib::ParameterReport& p, double v) {
-  return p.stepCount > 0 ? std::round(v * p.stepCount) / p.stepCount : v;
-}
-double awayFromDefault(const hostlib::ParameterReport& p) { return onGrid(p, p.defaultNormalized < 0.5 ? 0.8 : 0.2); }
 
 struct Shape {
   int channels = 1;
@@ -243,7 +238,7 @@ void CheckAutomation(const Target& t, Report* r) {
 
     std::vector<std::string> split, late;
     for (const auto& p : shape.params) {
-      const double v = awayFromDefault(p);
+      const double v = AwayFromDefault(p);
       // A point that repeats the current value, mid-block, changes nothing.
       RunPlan once;
       once.changes = {{0, p.id, v}};

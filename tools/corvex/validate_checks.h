@@ -51,14 +51,14 @@ struct Target {
 };
 
 // Probes outside the interface's contract (indices at or past a count, NaN
-// and out-of-range values, odd call orders) are a WARN at quick and
-// standard, a FAIL at thorough: hosts never make them, so a plug-in that
-// trips over one hurts nobody in normal use.
-void Robustness(Report* r, Level level, std::string check, std::string reason);
+// and out-of-range values, odd call orders) are a WARN at every level:
+// hosts never make them in normal use, so a plug-in that trips over one
+// hurts nobody. Thorough runs more of them, not harsher verdicts.
+void Robustness(Report* r, std::string check, std::string reason);
 
 // The module as a whole: factory info, class list, unique class IDs; in a
 // child process.
-void CheckFactory(::vst3::IPluginFactory* factory, Level level, Report* r);
+void CheckFactory(::vst3::IPluginFactory* factory, Report* r);
 
 // One class; each group creates the instances it needs.
 void CheckInterfaces(const Target& t, Report* r);
@@ -70,6 +70,9 @@ void CheckProcessing(const Target& t, Report* r);
 void CheckAutomation(const Target& t, Report* r);
 void CheckRealtime(const Target& t, Report* r);
 void CheckThreads(const Target& t, Report* r);
+// What a user suffers: a state loaded where hosts load it, the tail, the
+// defaults, the maximum block sizes hosts announce.
+void CheckHostUse(const Target& t, Report* r);
 // The probes outside the contract, each in a child process of its own.
 void CheckRobustness(const Target& t, Report* r);
 

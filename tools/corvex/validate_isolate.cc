@@ -113,7 +113,7 @@ void Isolated(const std::string& group, int timeoutSeconds, const std::function<
   }
 }
 
-void IsolatedProbe(const std::string& check, const std::string& input, Level level,
+void IsolatedProbe(const std::string& check, const std::string& input,
                    const std::function<void(Report*)>& body, Report* r) {
   Report mine;
   Isolated(check, kGroupTimeoutSeconds, body, &mine);
@@ -125,7 +125,7 @@ void IsolatedProbe(const std::string& check, const std::string& input, Level lev
                        (f.reason.rfind("the plug-in crashed", 0) == 0 || f.reason.rfind("did not finish", 0) == 0 ||
                         f.reason.rfind("the process ended early", 0) == 0 || f.reason.rfind("the plug-in threw", 0) == 0);
     if (f.verdict == Verdict::kFail) {
-      Robustness(r, level, f.check, ended && !input.empty() ? f.reason + " during " + input : f.reason);
+      Robustness(r, f.check, ended && !input.empty() ? f.reason + " during " + input : f.reason);
     } else {
       r->Add(f);
     }

@@ -16,10 +16,10 @@ inline constexpr int kGroupTimeoutSeconds = 120;
 void Isolated(const std::string& group, int timeoutSeconds, const std::function<void(Report*)>& body, Report* r);
 
 // A probe outside the contract in a child of its own: its FAILs, a crash or
-// a hang included, are reported as Robustness does (WARN below thorough).
+// a hang included, are reported as Robustness does (a WARN).
 // `input` names the call and its input for a crash or a hang
 // ("getClassInfo(2), one past the last class").
-void IsolatedProbe(const std::string& check, const std::string& input, Level level,
+void IsolatedProbe(const std::string& check, const std::string& input,
                    const std::function<void(Report*)>& body, Report* r);
 
 }  // namespace corvex::cli::validate

@@ -18,17 +18,12 @@
 namespace corvex::cli::validate {
 namespace {
 
-constexpr double kSameSound = 1e-5;  // below -100 dB: the same output
 
 bool automatable(const hostlib::ParameterReport& p) {
   return (p.flags & ::vst3::kCanAutomate) != 0 && (p.flags & ::vst3::kIsReadOnly) == 0 &&
          (p.flags & ::vst3::kIsProgramChange) == 0;
 }
 
-// A normalized value on the parameter's grid (its steps, if any).
-double onGrid(const hostlib::ParameterReport& p, double v) {
-  return p.stepCount > 0 ? std::round(v * p.stepCount) / p.stepCount : v;
-}
 
 // Values worth a look: the ends, the default, the steps (or a spread).
 std::vector<double> probeValues(const hostlib::ParameterReport& p, Level level, std::mt19937* random) {
@@ -40,14 +35,10 @@ std::vector<double> probeValues(const hostlib::ParameterReport& p, Level level, 
   }
   const int randoms = level == Level::kQuick ? 2 : level == Level::kStandard ? 8 : 64;
   std::uniform_real_distribution<double> uniform(0, 1);
-  for (int i = 0; i < randoms; ++i) v.push_back(onGrid(p, uniform(*random)));
+  for (int i = 0; i < randoms; ++i) v.push_back(OnGrid(p, uniform(*random)));
   return v;
 }
 
-// A value well away from the default, on the grid.
-double awayFromDefault(const hostlib::ParameterReport& p) {
-  return onGrid(p, p.defaultNormalized < 0.5 ? 0.8 : 0.2);
-}
 
 // The first number in a value text and the digits shown after its point;
 // false when the text holds none.
@@ -140,6 +131,7 @@ void checkValues(hostlib::Session& s, Level level, Report* r) {
   auto* e = s.controller();
   std::mt19937 random(11);
   std::vector<std::string> bad, single, shownOnly;  // shownOnly: read-only parameters, a WARN
+  std::vector<std::string> refused;                 // setParamNormalized refused, the value kept
   size_t readOnly = 0;
   for (const auto& p : s.parameters()) {
     // Normalized to plain and back, and to plain again: the same number
@@ -176,11 +168,18 @@ void checkValues(hostlib::Session& s, Level level, Report* r) {
       continue;
     }
     // setParamNormalized with the ends and values within: held as given.
+    // A refusal that keeps the value (a hidden proxy for MIDI controllers,
+    // which the plug-in moves itself) is an answer, not a lost value.
     std::vector<double> values = {0, 1};
     for (double v : probeValues(p, level, &random)) values.push_back(v);
     for (double v : values) {
-      e->vtbl->setParamNormalized(e, p.id, v);
+      const double before = e->vtbl->getParamNormalized(e, p.id);
+      const ::vst3::tresult answer = e->vtbl->setParamNormalized(e, p.id, v);
       const double got = e->vtbl->getParamNormalized(e, p.id);
+      if (answer != ::vst3::kResultOk && (got == before || (std::isnan(got) && std::isnan(before)))) {
+        refused.push_back(Sprintf("%q (%s)", p.title, hostlib::ResultName(answer)));
+        break;
+      }
       if (!(got >= 0 && got <= 1)) {
         bad.push_back(Sprintf("%q: after setParamNormalized(%v) it holds %v", p.title, v, got));
         break;
@@ -196,7 +195,8 @@ void checkValues(hostlib::Session& s, Level level, Report* r) {
     }
     e->vtbl->setParamNormalized(e, p.id, p.defaultNormalized);
   }
-  const std::string untouched = readOnly == 0 ? "" : Sprintf("; %d read-only parameters not written", readOnly);
+  std::string untouched = readOnly == 0 ? "" : Sprintf("; %d read-only parameters not written", readOnly);
+  if (!refused.empty()) untouched += "; setParamNormalized refused, the value kept: " + JoinText(refused, ", ");
   if (!bad.empty()) {
     r->Fail("parameter values", JoinText(bad, "; ") + untouched);
   } else if (!shownOnly.empty()) {
@@ -260,7 +260,7 @@ void CheckState(const Target& t, Report* r) {
     // instance and saved again: the same bytes.
     RunPlan setAll;
     setAll.keepState = true;
-    for (const auto& p : params) setAll.changes.push_back({0, p.id, awayFromDefault(p)});
+    for (const auto& p : params) setAll.changes.push_back({0, p.id, AwayFromDefault(p)});
     RunResult a, b;
     if (Error err = Run(t, quiet, setAll, &a)) return r->Fail("state round trip", err.Message());
     RunPlan reload;
@@ -295,7 +295,7 @@ void CheckState(const Target& t, Report* r) {
     for (const auto& p : params) {
       RunPlan one;
       one.keepState = true;
-      one.changes = {{0, p.id, awayFromDefault(p)}};
+      one.changes = {{0, p.id, AwayFromDefault(p)}};
       RunResult saved, byState, byAutomation;
       if (Error err = Run(t, quiet, one, &saved)) {
         bad.push_back(Sprintf("%q: %s", p.title, err.Message()));
@@ -317,10 +317,10 @@ void CheckState(const Target& t, Report* r) {
         }
         const double d = MaxDifference(heard.out, plainOut.out);
         if (d <= kSameSound) {
-          inert.push_back(Sprintf("%q at %v", p.title, awayFromDefault(p)));
+          inert.push_back(Sprintf("%q at %v", p.title, AwayFromDefault(p)));
         } else {
           bad.push_back(Sprintf("%q at %v: the state is the default's, though the value is heard (by %s)", p.title,
-                                awayFromDefault(p), Describe(d)));
+                                AwayFromDefault(p), Describe(d)));
         }
         continue;
       }
@@ -339,7 +339,7 @@ void CheckState(const Target& t, Report* r) {
       const double d = MaxDifference(byState.out, byAutomation.out);
       if (!(d <= kSameSound)) {
         bad.push_back(Sprintf("%q at %v: a loaded state plays differently from the value set by automation (by %s)",
-                              p.title, awayFromDefault(p), Describe(d)));
+                              p.title, AwayFromDefault(p), Describe(d)));
       }
     }
     if (!bad.empty()) {

@@ -38,7 +38,7 @@ void busProbes(const Target& t, Report* r) {
   for (int media : {::vst3::kAudio, ::vst3::kEvent}) {
     for (int dir : {::vst3::kInput, ::vst3::kOutput}) {
       const char* what = media == ::vst3::kAudio ? (dir == 0 ? "audio in" : "audio out") : (dir == 0 ? "event in" : "event out");
-      IsolatedProbe(check, Sprintf("getBusInfo(%s) one past the last bus", what), t.level, [&](Report* r) {
+      IsolatedProbe(check, Sprintf("getBusInfo(%s) one past the last bus", what), [&](Report* r) {
         void* obj = nullptr;
         if (Error err = hostlib::CreateInstance(t.factory, t.info.cid, ::vst3::kIComponentIID, &obj)) {
           return r->Fail(check, err.Message());
@@ -62,7 +62,7 @@ void busProbes(const Target& t, Report* r) {
 
 void parameterInfoProbe(const Target& t, Report* r) {
   const std::string check = "robustness: parameter info";
-  IsolatedProbe(check, "getParameterInfo one past the last parameter", t.level, [&](Report* r) {
+  IsolatedProbe(check, "getParameterInfo one past the last parameter", [&](Report* r) {
     std::unique_ptr<hostlib::Session> s;
     if (Error err = OpenSession(t, &s)) return r->Fail(check, err.Message());
     auto* e = s->controller();
@@ -85,7 +85,7 @@ void valueProbes(const Target& t, Report* r) {
   if (t.level == Level::kThorough) values.insert(values.end(), {-0.5, std::numeric_limits<double>::infinity()});
   for (double v : values) {
     const std::string check = "robustness: setParamNormalized(" + valueName(v) + ")";
-    IsolatedProbe(check, "setParamNormalized(" + valueName(v) + ") on each parameter in turn", t.level, [&](Report* r) {
+    IsolatedProbe(check, "setParamNormalized(" + valueName(v) + ") on each parameter in turn", [&](Report* r) {
       std::unique_ptr<hostlib::Session> s;
       if (Error err = OpenSession(t, &s)) return r->Fail(check, err.Message());
       auto* e = s->controller();
@@ -118,7 +118,7 @@ void automationProbes(const Target& t, Report* r) {
   if (t.level == Level::kThorough) values.push_back(1.5);
   for (double bad : values) {
     const std::string check = "robustness: automation points of " + valueName(bad);
-    IsolatedProbe(check, Sprintf("automation with points of %s among valid ones", valueName(bad)), t.level,
+    IsolatedProbe(check, Sprintf("automation with points of %s among valid ones", valueName(bad)),
                   [&](Report* r) {
       std::vector<hostlib::ParameterReport> params;
       int channels = 1;

@@ -47,13 +47,24 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
   *out = RunResult();
   std::unique_ptr<hostlib::Session> s;
   if (Error err = OpenSession(t, &s)) return err;
-  if (!plan.state.empty()) {
+  using StateLoad = RunPlan::StateLoad;
+  if (!plan.state.empty() && plan.stateLoad == StateLoad::kBeforeSetup) {
     if (Error err = s->SetState(plan.state)) return err;
   }
   if (Error err = s->Start(plan.rate, plan.maxBlock)) return err;
   const std::vector<int32_t>& inBuses = s->busChannels(0);
   const std::vector<int32_t>& outBuses = s->busChannels(1);
   hostlib::ProcessBlock block(inBuses, outBuses, plan.maxBlock);
+  if (!plan.state.empty() && plan.stateLoad == StateLoad::kBetweenCalls) {
+    block.Fill(0.0f);
+    block.data()->numSamples = std::min(plan.blocks[0] > 0 ? plan.blocks[0] : 512, plan.maxBlock);
+    for (int i = 0; i < plan.silentBlocks; ++i) {
+      if (Error err = s->Process(block.data())) return err;
+    }
+  }
+  if (!plan.state.empty() && plan.stateLoad != StateLoad::kBeforeSetup) {
+    if (Error err = s->SetState(plan.state)) return err;
+  }
   hostlib::ParameterChanges changes;
   // An instrument hears a note: on at the start of each pass, off at three
   // quarters of it, so its output is more than silence.
@@ -188,5 +199,11 @@ std::string Describe(double difference) {
   if (!std::isfinite(difference)) return "unbounded";
   return Sprintf("%.3g (%.1f dB)", difference, 20 * std::log10(difference));
 }
+
+double OnGrid(const hostlib::ParameterReport& p, double v) {
+  return p.stepCount > 0 ? std::round(v * p.stepCount) / p.stepCount : v;
+}
+
+double AwayFromDefault(const hostlib::ParameterReport& p) { return OnGrid(p, p.defaultNormalized < 0.5 ? 0.8 : 0.2); }
 
 }  // namespace corvex::cli::validate

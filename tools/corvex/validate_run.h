@@ -28,7 +28,12 @@ struct RunPlan {
   int32_t maxBlock = 4096;
   std::vector<int32_t> blocks = {512};  // repeated in turn; 0 is a flush of no samples
   std::vector<Change> changes;          // in time order
-  std::vector<uint8_t> state;           // loaded before start when not empty
+  std::vector<uint8_t> state;           // loaded when not empty, at `stateLoad`
+  // Where a host loads a state: before setupProcessing (opening a project),
+  // after setActive(true), or between process calls (a preset chosen while
+  // playing: after `silentBlocks` calls of silence, before the input).
+  enum class StateLoad { kBeforeSetup, kAfterActivate, kBetweenCalls } stateLoad = StateLoad::kBeforeSetup;
+  int silentBlocks = 4;
   bool keepState = false;               // getState after the run into RunResult::state
   int passes = 1;                       // more: setActive(false), setActive(true) and the input again
 };
@@ -64,5 +69,13 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
 double MaxDifference(const Channels& a, const Channels& b, int64_t* at = nullptr);
 
 std::string Describe(double difference);  // "1.2e-05 (-98.4 dB)"
+
+// Two outputs this close (below -100 dB) are the same sound.
+inline constexpr double kSameSound = 1e-5;
+
+// A normalized value on the parameter's grid (its steps, if any).
+double OnGrid(const hostlib::ParameterReport& p, double v);
+// A value well away from the default, on the grid.
+double AwayFromDefault(const hostlib::ParameterReport& p);
 
 }  // namespace corvex::cli::validate

@@ -38,13 +38,7 @@ std::string JoinText(const std::vector<std::string>& parts, const std::string& s
   return s;
 }
 
-void Robustness(Report* r, Level level, std::string check, std::string reason) {
-  if (level == Level::kThorough) {
-    r->Fail(std::move(check), std::move(reason));
-  } else {
-    r->Warn(std::move(check), std::move(reason));
-  }
-}
+void Robustness(Report* r, std::string check, std::string reason) { r->Warn(std::move(check), std::move(reason)); }
 
 namespace {
 
@@ -161,13 +155,13 @@ void checkFactory(::vst3::IPluginFactory* factory, Report* r) {
 
 }  // namespace
 
-void CheckFactory(::vst3::IPluginFactory* factory, Level level, Report* r) {
+void CheckFactory(::vst3::IPluginFactory* factory, Report* r) {
   Isolated("factory", kGroupTimeoutSeconds, [&](Report* r) { checkFactory(factory, r); }, r);
   // One past the last class: some factories index their array with it.
   const int32_t count = hostlib::CountClasses(factory);
   if (count <= 0) return;
   const std::string check = "robustness: class list";
-  IsolatedProbe(check, Sprintf("getClassInfo(%d), one past the last class", count), level, [&](Report* r) {
+  IsolatedProbe(check, Sprintf("getClassInfo(%d), one past the last class", count), [&](Report* r) {
     ::vst3::PClassInfo beyond{};
     const ::vst3::tresult res = factory->vtbl->getClassInfo(factory, count, &beyond);
     if (res == ::vst3::kResultOk) {
@@ -358,7 +352,7 @@ void CheckLifecycle(const Target& t, Report* r) {
   };
   for (const Odd& o : odd) {
     const std::string check = std::string("lifecycle: ") + o.name;
-    IsolatedProbe(check, std::string("the call order \"") + o.name + "\"", t.level, [&](Report* r) {
+    IsolatedProbe(check, std::string("the call order \"") + o.name + "\"", [&](Report* r) {
       Ref c = create(t, r, check);
       if (!c) return;
       if (!c.Query(::vst3::kIAudioProcessorIID)) return r->Fail(check, "no IAudioProcessor");
