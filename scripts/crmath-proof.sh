@@ -5,23 +5,31 @@
 # exhaustive grids (every single-precision unitRange input, every
 # single-precision filter frequency at every rate the suite uses), on JOBS
 # cores (default 4). About 20 minutes on 4 cores; not part of CI (CI runs
-# samples of both in crmath_test).
+# samples of both in crmath_test). FUNCTIONS (default all eight) limits the
+# random arguments to the functions named; the grids run with tan (filter
+# frequencies) and expm1 (unitRange) only.
 #
-#   scripts/crmath-proof.sh [COUNT] [JOBS]
+#   scripts/crmath-proof.sh [COUNT] [JOBS] [FUNCTIONS...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 count=${1:-100000000}
 jobs=${2:-4}
+shift $(( $# < 2 ? $# : 2 ))
+functions=("$@")
+(( ${#functions[@]} )) || functions=(exp expm1 log log1p sin cos tan pow)
 out=$(mktemp -d)
 g++ -std=c++20 -O2 -ffp-contract=off -fno-fast-math -I"$root/src" -I"$root" -o "$out/proof" \
   "$root/tests/base/crmath/proof.cc" "$root"/src/base/crmath/*.cc -lmpfr -lgmp
 # Each function in `jobs` slices with their own seeds.
 per=$(( (count + jobs - 1) / jobs ))
 tasks=()
-for f in exp expm1 log log1p sin cos tan pow; do
+for f in "${functions[@]}"; do
   for ((s = 1; s <= jobs; s++)); do tasks+=("$f $per $s"); done
 done
-for g in unitrange filtertan; do
+grids=()
+[[ " ${functions[*]} " == *" expm1 "* ]] && grids+=(unitrange)
+[[ " ${functions[*]} " == *" tan "* ]] && grids+=(filtertan)
+for g in "${grids[@]}"; do
   for ((s = 0; s < jobs; s++)); do tasks+=("$g $s $jobs"); done
 done
 printf '%s\n' "${tasks[@]}" | xargs -P "$jobs" -L 1 "$out/proof" | tee "$out/log"

@@ -197,17 +197,16 @@ double expm1(double x) {
   }
   const fast::ScaledDD e = fast::expCore({x, 0.0});
   DD v;
-  // The error of v (2^-67 v) grows relative to the result by v / |v - 2^-m|
-  // (at most 370, for |x| just above ln2/256).
+  // The error of v (2^-67 v) stays absolute through the subtraction: relative
+  // to the result it grows by v / |v - 2^-m| (at most 370, for |x| just
+  // above ln2/256).
   if (e.m >= 1) {  // 2^m (v - 2^-m)
     v = add(e.v, -fast::twoTo(-e.m));
-    const double bound = kExpError * (e.v.hi / std::fabs(v.hi));
-    if (roundsTo(v, bound * std::fabs(v.hi), &r)) return r * fast::twoTo(e.m);
+    if (roundsTo(v, kExpError * e.v.hi, &r)) return r * fast::twoTo(e.m);
   } else {  // v 2^m - 1, m <= 0: v 2^m is exact (m >= -58)
     const double s = fast::twoTo(e.m);
     v = add(DD{e.v.hi * s, e.v.lo * s}, -1.0);
-    const double bound = kExpError * (e.v.hi * s / std::fabs(v.hi));
-    if (roundsTo(v, bound * std::fabs(v.hi), &r)) return r;
+    if (roundsTo(v, kExpError * (e.v.hi * s), &r)) return r;
   }
   return slow::expm1(x);
 }

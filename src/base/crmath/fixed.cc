@@ -46,12 +46,18 @@ bool magAnyBelow(const uint32_t* a, int n, int pos) {  // any bit at index < pos
 
 // Bits [pos, pos + 64) of a as an integer (pos may be negative).
 uint64_t magBits64(const uint32_t* a, int n, int pos) {
-  uint64_t r = 0;
-  for (int i = 63; i >= 0; --i) r = (r << 1) | (magBit(a, n, pos + i) ? 1u : 0u);
-  return r;
+  return magBits32(a, n, pos) | (static_cast<uint64_t>(magBits32(a, n, pos + 32)) << 32);
 }
 
 }  // namespace
+
+uint32_t magBits32(const uint32_t* a, int n, int pos) {
+  const int q = pos >= 0 ? pos / kBits : -((kBits - 1 - pos) / kBits);  // floor
+  const int b = pos - kBits * q;                                        // 0 to 31
+  const uint64_t lo = q >= 0 && q < n ? a[q] : 0;
+  const uint64_t hi = q + 1 >= 0 && q + 1 < n ? a[q + 1] : 0;
+  return static_cast<uint32_t>((lo | (hi << kBits)) >> b);
+}
 
 Fixed fixedZero(int n) {
   Fixed f;
@@ -102,12 +108,8 @@ Fixed fixedFromDouble(int n, double x) {
   const auto mant = static_cast<uint64_t>(std::ldexp(m, 53));  // exact
   // |x| = mant * 2^(e - 53); bit i of mant lands at bit i + e - 53 + F.
   const int shift = e - 53 + kBits * (n - 1);
-  for (int i = 0; i < 53; ++i) {
-    if (((mant >> i) & 1u) == 0) continue;
-    const int pos = i + shift;
-    if (pos < 0 || pos >= n * kBits) continue;
-    r.w[pos / kBits] |= 1u << (pos % kBits);
-  }
+  const uint32_t words[2] = {static_cast<uint32_t>(mant), static_cast<uint32_t>(mant >> 32)};
+  for (int i = 0; i < n; ++i) r.w[i] = magBits32(words, 2, kBits * i - shift);
   return x < 0 ? fixedNeg(r) : r;
 }
 
@@ -187,16 +189,7 @@ Fixed fixedScale(const Fixed& a, int s) {
   const bool neg = fixedIsNegative(a);
   const Fixed m = fixedAbs(a);
   Fixed r = fixedZero(n);
-  const int total = n * kBits;
-  if (s >= total || -s >= total) return r;
-  for (int i = 0; i < n; ++i) {
-    for (int b = 0; b < kBits; ++b) {
-      if (((m.w[i] >> b) & 1u) == 0) continue;
-      const int pos = i * kBits + b + s;
-      if (pos < 0 || pos >= total) continue;
-      r.w[pos / kBits] |= 1u << (pos % kBits);
-    }
-  }
+  for (int i = 0; i < n; ++i) r.w[i] = magBits32(m.w, n, kBits * i - s);
   return neg ? fixedNeg(r) : r;
 }
 

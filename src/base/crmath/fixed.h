@@ -67,6 +67,10 @@ bool fixedDecide(const Approx& a, double* out);
 // The two doubles that the ends of the interval round to.
 void fixedBounds(const Approx& a, double* lo, double* hi);
 
+// Bits [pos, pos + 32) of the little-endian limbs a[0..n) (bits outside
+// them read as zero; pos may be negative).
+uint32_t magBits32(const uint32_t* a, int n, int pos);
+
 // y = m * 2^e exactly with 0.5 <= |m| < 1 (y finite, nonzero), m as Fixed.
 Fixed fixedMantissa(int n, double y, int* e);
 

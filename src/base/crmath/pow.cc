@@ -7,6 +7,39 @@
 
 namespace corvex::crmath {
 
+namespace {
+
+// v 2^m (0.99 < v < 2.02, m >= -1076) rounded to a double, given v to
+// within bound v, or false when that does not decide it. Above 2^-1022 this
+// is v's rounding scaled; below, the result's last place is 2^-1074 whatever
+// its size, so V = v 2^(m+1074) rounds to an integer: as 2^52 + V for V <
+// 2^52 (that sum's last place is 1; the scaling and the sum's leading part
+// are exact), as V itself above (last place 1 or 2, as the result's). The
+// interval gets 2^-40 more (units of 2^-1074) so that its ends round
+// outward next to 2^52 (roundsTo's condition).
+bool roundsToScaled(const fast::ScaledDD& e, double bound, double* out) {
+  double r;
+  if (e.m > -1022) {  // v 2^m >= 0.99 2^-1021: normal
+    if (!roundsTo(e.v, bound * e.v.hi, &r)) return false;
+    *out = r * fast::twoTo(e.m);
+    return true;
+  }
+  const double s = fast::twoTo(e.m + 1074);  // e.m + 1074 in [-2, 52]
+  const DD scaled = {e.v.hi * s, e.v.lo * s};  // exact
+  const double err = bound * scaled.hi + 0x1p-40;
+  if (scaled.hi < 0x1p52) {
+    const DD w = fastTwoSum(0x1p52, scaled.hi);
+    if (!roundsTo(DD{w.hi, w.lo + scaled.lo}, err, &r)) return false;
+    *out = (r - 0x1p52) * 0x1p-1074;  // an integer times 2^-1074: exact
+    return true;
+  }
+  if (!roundsTo(scaled, err, &r)) return false;
+  *out = r * 0x1p-1074;  // >= 2^-1022: exact
+  return true;
+}
+
+}  // namespace
+
 double pow(double x, double y) {
   if (y == 0 || x == 1) return 1.0;  // even for NaN
   if (std::isnan(y)) return std::isnan(x) ? x + x : y + y;  // quiet, first NaN's sign
@@ -46,13 +79,13 @@ double pow(double x, double y) {
   if (estimate > 709.8) return sign * INFINITY;
   if (estimate < -745.2) return sign * 0.0;
   if (std::fabs(estimate) < 0x1p-56) return sign;  // |Y| < 2^-55: rounds to 1
-  if (estimate > -707 && estimate < 709.7) {
+  if (estimate < 709.7) {
     const DD p = twoProd(y, l.hi);
     const DD yl = fastTwoSum(p.hi, p.lo + y * l.lo);
     const fast::ScaledDD e = fast::expCore(yl);
     const double bound = 0x1p-67 + 0x1p-74 * std::fabs(yl.hi);
     double r;
-    if (roundsTo(e.v, bound * e.v.hi, &r)) return sign * (r * fast::twoTo(e.m));
+    if (roundsToScaled(e, bound, &r)) return sign * r;
   }
   return sign * slow::pow(x, y);
 }

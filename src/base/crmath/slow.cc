@@ -12,7 +12,11 @@ namespace corvex::crmath::slow {
 
 namespace {
 
-constexpr int kLimbTiers[] = {6, 10, 18, kMaxLimbs};  // 160, 288, 544, 1056 bits
+// 128 fraction bits decide all but about 2^-50 of the cases the fast paths
+// leave (those lie within 2^-65 of a rounding boundary; the error bounds here
+// are a few hundred ulps). Every argument these functions take has no bit
+// below 2^-107, so at every tier it converts to fixed point exactly.
+constexpr int kLimbTiers[] = {5, 10, 18, kMaxLimbs};  // 128, 288, 544, 1056 bits
 constexpr double kLn2 = 0.6931471805599453;
 
 Fixed ln2(int n) { return fixedFraction(n, tables::kLn2, tables::kConstantWords); }
@@ -70,10 +74,10 @@ Fixed atanhSeries(const Fixed& u, double errU, double* err) {
   return sum;
 }
 
-// log(1 + y) for 2^-100 <= |y| <= 0.42, relative to y: 2 y w T(u) with
+// log(1 + y) for 2^-55 <= |y| <= 0.42, relative to y: 2 y w T(u) with
 // w = 1 / (2 + y), u = (y w)^2 (|y w| <= 0.18).
 Approx log1pSmall(int n, double y) {
-  const Fixed fy = fixedFromDouble(n, y);  // exact: y has no bit below 2^-153
+  const Fixed fy = fixedFromDouble(n, y);  // exact: y has no bit below 2^-107
   const Fixed w = fixedReciprocal(fixedAdd(fixedInt(n, 2), fy));  // 4 ulps
   const Fixed z = fixedMul(fy, w);                                  // 0.42*4 + 1
   const Fixed u = fixedMul(z, z);                                   // 2*0.18*2.7 + 1
@@ -142,6 +146,17 @@ struct Reduced {
   Approx r;
 };
 
+// Clears the bits at and above `from` of the little-endian limbs a[0..n).
+void clearFrom(uint32_t* a, int n, int from) {
+  for (int i = 0; i < n; ++i) {
+    if (32 * i >= from) {
+      a[i] = 0;
+    } else if (32 * (i + 1) > from) {
+      a[i] &= (1u << (from - 32 * i)) - 1u;
+    }
+  }
+}
+
 Reduced reduce(int n, double ax) {
   const int f = 32 * (n - 1);
   Reduced red;
@@ -186,7 +201,7 @@ Reduced reduce(int n, double ax) {
   // |fraction| as a magnitude below 2^frac.
   uint32_t mag[kProdLimbs] = {};
   std::memcpy(mag, prod, sizeof(uint32_t) * static_cast<size_t>(limbs));
-  for (int p = frac; p < 32 * limbs; ++p) mag[p / 32] &= ~(1u << (p % 32));
+  clearFrom(mag, limbs, frac);
   if (upper) {
     k = (k + 1) & 3;
     uint64_t borrow = 0;  // mag = 2^frac - mag
@@ -195,13 +210,15 @@ Reduced reduce(int n, double ax) {
       mag[i] = static_cast<uint32_t>(v);
       borrow = (v >> 32) != 0 ? 1 : 0;
     }
-    for (int p = frac; p < 32 * limbs; ++p) mag[p / 32] &= ~(1u << (p % 32));
+    clearFrom(mag, limbs, frac);
   }
-  int top = -1;
-  for (int p = frac - 1; p >= 0; --p) {
-    if ((mag[p / 32] >> (p % 32)) & 1u) {
-      top = p;
-      break;
+  int top = -1;  // the highest set bit (all are below frac)
+  for (int i = limbs - 1; i >= 0 && top < 0; --i) {
+    for (int b = 31; b >= 0 && mag[i] != 0; --b) {
+      if ((mag[i] >> b) & 1u) {
+        top = 32 * i + b;
+        break;
+      }
     }
   }
   red.quadrant = k;
@@ -212,11 +229,7 @@ Reduced reduce(int n, double ax) {
   }
   // m = |fraction| 2^(frac - top - 1) in [0.5, 1): bit top goes to bit F - 1.
   Fixed rm = fixedZero(n);
-  for (int i = 0; i < f; ++i) {
-    const int p = top - i;
-    if (p < 0) break;
-    if ((mag[p / 32] >> (p % 32)) & 1u) rm.w[(f - 1 - i) / 32] |= 1u << ((f - 1 - i) % 32);
-  }
+  for (int i = 0; i < n - 1; ++i) rm.w[i] = magBits32(mag, limbs, 32 * i + top + 1 - f);
   // r = fraction * pi/2 = (m pi/4) 2^(top + 2 - frac).
   red.r.m = fixedMul(rm, piOver4(n));
   if (upper) red.r.m = fixedNeg(red.r.m);

@@ -35,7 +35,7 @@ bool reduce(double ax, DD* r, int* quadrant) {
   return true;
 }
 
-// sin r and cos r for |r| <= pi/4 + 2^-40: r = a + t with a = j/64 and
+// sin r or cos r (the one the quadrant needs) for |r| <= pi/4 + 2^-40: r = a + t with a = j/64 and
 // |t| <= 1/128 (the difference r.hi - a is exact), then
 // sin(a + t) = S + S cm + C st and cos(a + t) = C + C cm - S st with the
 // table's S = sin a, C = cos a (2^-106), st = sin t, cm = cos t - 1.
@@ -49,50 +49,50 @@ bool reduce(double ax, DD* r, int* quadrant) {
 //     cos(a + t) >= 0.7.
 // Total under 2^-67.5 relative; the callers use 2^-66 (2^-65 for the
 // quotient of tan).
-void sinCos(DD r, DD* sn, DD* cs) {
+DD sinOrCos(DD r, bool wantSin) {
   const double a = fast::nearestInteger(r.hi * 64);
   const double th = r.hi - a * 0x1p-6;  // exact
   const double tl = r.lo;
   const double u = th * th;
-  const DD st = fastTwoSum(
-      th, tl + (th * u) * (-0x1.5555555555555p-3 +
-                           u * (0x1.1111111111111p-7 + u * (-0x1.a01a01a01a01ap-13 + u * 0x1.71de3a556c734p-19))));
+  const int j = static_cast<int>(std::fabs(a));
+  DD st;
+  if (wantSin || j != 0) {
+    st = fastTwoSum(
+        th, tl + (th * u) * (-0x1.5555555555555p-3 +
+                             u * (0x1.1111111111111p-7 + u * (-0x1.a01a01a01a01ap-13 + u * 0x1.71de3a556c734p-19))));
+    if (j == 0) return st;
+  }
   const DD h = twoProd(th, th);
   const DD cm = fastTwoSum(
       -0.5 * h.hi,
       -0.5 * h.lo - th * tl +
           (u * u) * (0x1.5555555555555p-5 + u * (-0x1.6c16c16c16c17p-10 + u * (0x1.a01a01a01a01ap-16 +
                                                                               u * -0x1.27e4fb7789f5cp-22))));
-  const int j = static_cast<int>(std::fabs(a));
   if (j == 0) {
-    *sn = st;
-    *cs = fastTwoSum(1.0, cm.hi);
-    cs->lo += cm.lo;
-    return;
+    DD cs = fastTwoSum(1.0, cm.hi);
+    cs.lo += cm.lo;
+    return cs;
   }
   const tables::SinCosEntry& e = tables::kSinCos[j];
   const double sh = a < 0 ? -e.sinHi : e.sinHi;
   const double sl = a < 0 ? -e.sinLo : e.sinLo;
   const double ch = e.cosHi;
   const double cl = e.cosLo;
-  // sin: S + C st + S cm
-  {
+  if (wantSin) {  // S + C st + S cm
     const DD u1 = twoProd(ch, st.hi);
     const DD u2 = twoProd(sh, cm.hi);
     const DD s1 = twoSum(sh, u1.hi);
     const DD s2 = twoSum(s1.hi, u2.hi);
     const double lo = s1.lo + s2.lo + u1.lo + u2.lo + sl + ch * st.lo + cl * st.hi + sh * cm.lo + sl * cm.hi;
-    *sn = fastTwoSum(s2.hi, lo);
+    return fastTwoSum(s2.hi, lo);
   }
-  // cos: C - S st + C cm
-  {
-    const DD u1 = twoProd(-sh, st.hi);
-    const DD u2 = twoProd(ch, cm.hi);
-    const DD s1 = twoSum(ch, u1.hi);
-    const DD s2 = twoSum(s1.hi, u2.hi);
-    const double lo = s1.lo + s2.lo + u1.lo + u2.lo + cl - sh * st.lo - sl * st.hi + ch * cm.lo + cl * cm.hi;
-    *cs = fastTwoSum(s2.hi, lo);
-  }
+  // C - S st + C cm
+  const DD u1 = twoProd(-sh, st.hi);
+  const DD u2 = twoProd(ch, cm.hi);
+  const DD s1 = twoSum(ch, u1.hi);
+  const DD s2 = twoSum(s1.hi, u2.hi);
+  const double lo = s1.lo + s2.lo + u1.lo + u2.lo + cl - sh * st.lo - sl * st.hi + ch * cm.lo + cl * cm.hi;
+  return fastTwoSum(s2.hi, lo);
 }
 
 // tan r for |r| <= pi/4 + 2^-40 as the quotient num/den: r = a + t as in
@@ -101,7 +101,10 @@ void sinCos(DD r, DD* sn, DD* cs) {
 // double: under 2^-67 relative to t), dropping 1382 t^11/155925. No
 // cancellation: |T + tt| >= T/2 and 1 - T tt >= 0.99. The quotient's error
 // adds 2^-100: the callers use 2^-65.
-void tanParts(DD r, DD* num, DD* den) {
+DD negate(DD v) { return {-v.hi, -v.lo}; }
+
+// tan r (even quadrant) or -1 / tan r (odd): num/den or -den/num.
+DD tanOrCot(DD r, bool odd) {
   const double a = fast::nearestInteger(r.hi * 64);
   const double th = r.hi - a * 0x1p-6;  // exact
   const double u = th * th;
@@ -109,52 +112,39 @@ void tanParts(DD r, DD* num, DD* den) {
       th, r.lo + (th * u) * (0x1.5555555555555p-2 +
                              u * (0x1.1111111111111p-3 + u * (0x1.ba1ba1ba1ba1cp-5 + u * 0x1.664f4882c10fap-6))));
   const int j = static_cast<int>(std::fabs(a));
-  if (j == 0) {
-    *num = tt;
-    *den = {1.0, 0.0};
-    return;
-  }
+  if (j == 0) return odd ? negate(div(DD{1.0, 0.0}, tt)) : tt;
   const double th2 = a < 0 ? -tables::kTan[j].hi : tables::kTan[j].hi;
   const double tl2 = a < 0 ? -tables::kTan[j].lo : tables::kTan[j].lo;
-  const DD n = twoSum(th2, tt.hi);
-  *num = fastTwoSum(n.hi, n.lo + (tl2 + tt.lo));
+  const DD n = fastTwoSum(th2, tt.hi);  // |T| >= tan(1/64) > |tt|
+  const DD num = fastTwoSum(n.hi, n.lo + (tl2 + tt.lo));
   const DD p = twoProd(th2, tt.hi);
   const DD d = fastTwoSum(1.0, -p.hi);
-  *den = fastTwoSum(d.hi, d.lo - (p.lo + th2 * tt.lo + tl2 * tt.hi));
+  const DD den = fastTwoSum(d.hi, d.lo - (p.lo + th2 * tt.lo + tl2 * tt.hi));
+  return odd ? negate(div(den, num)) : div(num, den);
 }
 
-DD negate(DD v) { return {-v.hi, -v.lo}; }
+// The fast tan |x|, or false when the slow path must decide.
+bool tanFast(double ax, double* out) {
+  DD r;
+  int q = 0;
+  if (!reduce(ax, &r, &q)) return false;
+  const DD v = tanOrCot(r, (q & 1) != 0);
+  return roundsTo(v, 0x1p-65 * std::fabs(v.hi), out);
+}
 
-enum class Trig { kSin, kCos, kTan };
+enum class Trig { kSin, kCos };
 
-// The fast result for |x|, or false when the slow path must decide.
+// The fast sin |x| or cos |x|, or false when the slow path must decide.
 bool trigFast(double ax, Trig which, double* out) {
   DD r;
   int q = 0;
   if (!reduce(ax, &r, &q)) return false;
-  DD v;
-  if (which == Trig::kTan) {
-    DD num, den;
-    tanParts(r, &num, &den);
-    if ((q & 1) == 0) {
-      v = den.hi == 1.0 && den.lo == 0 ? num : div(num, den);
-    } else {
-      v = negate(div(den, num));
-    }
-    return roundsTo(v, 0x1p-65 * std::fabs(v.hi), out);
-  }
-  DD s, c;
-  sinCos(r, &s, &c);
-  switch (which) {
-    case Trig::kSin:
-      v = q == 0 ? s : q == 1 ? c : q == 2 ? negate(s) : negate(c);
-      break;
-    case Trig::kCos:
-      v = q == 0 ? c : q == 1 ? negate(s) : q == 2 ? negate(c) : s;
-      break;
-    case Trig::kTan:
-      break;
-  }
+  // sin x: sin r, cos r, -sin r, -cos r by quadrant; cos x: cos r, -sin r,
+  // -cos r, sin r.
+  const bool wantSin = (which == Trig::kSin) == ((q & 1) == 0);
+  DD v = sinOrCos(r, wantSin);
+  const bool negative = which == Trig::kSin ? q >= 2 : q == 1 || q == 2;
+  if (negative) v = negate(v);
   return roundsTo(v, 0x1p-66 * std::fabs(v.hi), out);
 }
 
@@ -186,7 +176,7 @@ double tan(double x) {
   if (ax < 0x1p-28) return x;  // x + x^3/3 rounds to x
   if (ax == INFINITY) return x - x;
   double r;
-  if (!trigFast(ax, Trig::kTan, &r)) r = slow::tan(ax);
+  if (!tanFast(ax, &r)) r = slow::tan(ax);
   return x < 0 ? -r : r;
 }
 

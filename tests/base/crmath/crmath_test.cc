@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,25 @@ TEST_F(CrmathTest, RandomSamples) {
   std::vector<Args> args;
   args.reserve(kCount);
   for (int i = 0; i < kCount; ++i) args.push_back(source.next(Function::kPow));
+  EXPECT_EQ(powWrongOn(args), 0);
+}
+
+// pow's results below 2^-1022 (the half-band designs' q^(j(j+1)) reach them),
+// rounded on the fast path at the fixed last place 2^-1074: y log x drawn
+// over [-746, -707], down to the results that round to zero, and negative
+// bases with odd y.
+TEST_F(CrmathTest, PowSubnormalResults) {
+  std::mt19937_64 g(0x50b0);
+  std::uniform_real_distribution<double> base(0x1p-30, 1.0);
+  std::uniform_real_distribution<double> target(-746.0, -707.0);
+  std::vector<Args> args;
+  for (int i = 0; i < 20000; ++i) {
+    const double x = base(g);
+    double y = std::round(target(g) / std::log(x));
+    if (i % 2 == 0) y = target(g) / std::log(x);  // not an integer
+    if (i % 4 == 1 && std::fmod(y, 2.0) != 0) args.push_back({-x, y});
+    args.push_back({x, y});
+  }
   EXPECT_EQ(powWrongOn(args), 0);
 }
 

@@ -2,7 +2,11 @@
 // (outside CI: scripts/crmath-proof.sh runs it on 10^8 per function).
 //
 //   crmath_proof FUNCTION COUNT SEED
+//   crmath_proof exact-FUNCTION COUNT SEED
 //   crmath_proof unitrange|filtertan SLICE SLICES
+//
+// exact-FUNCTION checks the exact evaluation alone (slow.h), on the same
+// arguments less those outside its preconditions.
 //
 // The second form checks exhaustive grids, in slices: unitRange's
 // expm1(log1p(k) v) for every single-precision v in [0, 1] and k = 2, 100;
@@ -95,7 +99,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   useDoubleRange();
-  const std::string name = argv[1];
+  std::string name = argv[1];
+  const bool exact = name.rfind("exact-", 0) == 0;
+  if (exact) name = name.substr(6);
   const long long count = std::atoll(argv[2]);
   ArgSource source(std::strtoull(argv[3], nullptr, 10));
   const bool isPow = name == "pow";
@@ -104,26 +110,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "unknown function %s\n", name.c_str());
     return 2;
   }
-  long long wrong = 0, libcDiffers = 0;
+  long long checked = 0, wrong = 0, libcDiffers = 0;
   for (long long i = 0; i < count; ++i) {
-    const Args a = source.next(isPow ? Function::kPow : e->f);
+    Args a = source.next(isPow ? Function::kPow : e->f);
     double ours, want, libc;
+    if (exact) {
+      if (isPow) a.x = std::fabs(a.x);
+      const bool outside = a.x == 0 || (isPow && (a.x == 1 || a.y == 0)) ||
+                           (!isPow && e->f == Function::kLog && a.x < 0) ||
+                           (!isPow && e->f == Function::kLog1p && a.x <= -1);
+      if (outside) continue;
+    }
+    ++checked;
     if (isPow) {
-      ours = corvex::crmath::pow(a.x, a.y);
+      ours = exact ? corvex::crmath::slow::pow(a.x, a.y) : corvex::crmath::pow(a.x, a.y);
       want = mpfrPow(a.x, a.y);
       libc = ::pow(a.x, a.y);
     } else {
-      ours = e->ours(a.x);
+      ours = exact ? e->slow(a.x) : e->ours(a.x);
       want = mpfrUnary(e->mpfr, a.x);
       libc = e->libc(a.x);
     }
     if (!sameDouble(ours, want)) {
-      if (wrong < 20) std::printf("WRONG %s(%a, %a) = %a, want %a\n", name.c_str(), a.x, a.y, ours, want);
+      if (wrong < 20) std::printf("WRONG %s(%a, %a) = %a, want %a\n", argv[1], a.x, a.y, ours, want);
       ++wrong;
     }
     if (!sameDouble(libc, want)) ++libcDiffers;
   }
-  std::printf("%s seed %s: %lld arguments, %lld wrong, C library not correctly rounded on %lld\n", name.c_str(),
-              argv[3], count, wrong, libcDiffers);
+  std::printf("%s seed %s: %lld arguments, %lld wrong, C library not correctly rounded on %lld\n", argv[1],
+              argv[3], checked, wrong, libcDiffers);
   return wrong == 0 ? 0 : 1;
 }
