@@ -44,6 +44,8 @@ only=("$@")
 group_targets() {
   case "$1" in
     bridge)   echo "bridge_test handle_table_stress_test" ;;
+    threads)  echo "bridge_test interface_threads_test interface_process_alloc_test" ;;
+    component) echo "component_process_test bridge_test interface_test interface_threads_test" ;;
     coilwarm) echo "coilwarm_test interface_coilwarm_reference_test" ;;
     changes)  echo "process_test process_alloc_test component_process_test" ;;
     events)   echo "component_process_test midi_test" ;;
@@ -57,6 +59,8 @@ group_targets() {
 group_tests() {
   case "$1" in
     bridge)   echo "^(bridge_test|bridge_fresh_handle_table|handle_table_stress_test)$" ;;
+    threads)  echo "^(bridge_test|interface_threads_test|interface_process_alloc_test)$" ;;
+    component) echo "^(component_process_test|bridge_test|interface_test|interface_threads_test)$" ;;
     coilwarm) echo "^(coilwarm_test|interface_coilwarm_reference_test)$" ;;
     changes)  echo "^(process_test|process_alloc_test|component_process_test)$" ;;
     events)   echo "^(component_process_test|midi_test)$" ;;
