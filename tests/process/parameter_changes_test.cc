@@ -175,6 +175,38 @@ TEST(ParameterChanges, ADroppedRegisteredParameterKeepsItsLastValueAside) {
   EXPECT_TRUE(ctx->GetOverflowChanges().empty());
 }
 
+TEST(ParameterChanges, PointsPastAFullArrayCostLogarithmicWorkForAnyID) {
+  // 10^5 points into a full array, their work counted in entries compared:
+  // an ID the registry does not hold costs what a held one does, and the
+  // cost per point grows with the logarithm of the array, not its length
+  // (a scan per point costs 10^5 times the length).
+  param::Registry registry;
+  ASSERT_FALSE(registry.Add(param::New(1, "a").Build(), param::New(2, "b").Build()));
+  enum Ids { kOne, kAlternating, kUnknown };
+  constexpr int64_t kPoints = 100000;
+  for (int32_t capacity : {128, 1024, 16384}) {
+    int64_t log2 = 0;
+    while ((int64_t{1} << log2) < capacity) ++log2;
+    int64_t probes[3] = {};
+    for (Ids ids : {kOne, kAlternating, kUnknown}) {
+      auto ctx = NewContext(capacity, &registry);
+      for (int32_t i = 0; i < capacity; ++i) ctx->AddParameterChange(1 + (i & 1), 0.1, i);
+      ASSERT_EQ(ctx->FullArrayProbes(), 0) << "nothing is compared while there is room";
+      for (int64_t n = 0; n < kPoints; ++n) {
+        const uint32_t id = ids == kOne ? 1u : ids == kAlternating ? 1u + (n & 1) : 1000u + static_cast<uint32_t>(n);
+        ctx->AddParameterChange(id, 0.25, n & 1023);
+      }
+      EXPECT_EQ(ctx->CoalescedParameterChanges() + ctx->DroppedParameterChanges(), kPoints);
+      probes[ids] = ctx->FullArrayProbes();
+      // The index once (a sort), then a binary search per point at most.
+      EXPECT_LE(probes[ids], 4 * capacity * log2 + kPoints * (log2 + 1)) << capacity << " ids " << ids;
+      ctx->ResetParameterChanges();
+      EXPECT_EQ(ctx->FullArrayProbes(), 0);
+    }
+    EXPECT_LE(probes[kUnknown], 2 * probes[kAlternating]) << capacity;
+  }
+}
+
 // Value carries the arrival index so stability can be checked.
 std::vector<int64_t> sortedArrival(Context& ctx, const std::vector<int64_t>& offsets) {
   ctx.ResetParameterChanges();

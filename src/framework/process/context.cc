@@ -49,6 +49,7 @@ void Context::ResetParameterChanges() {
   overflowCount_ = 0;
   coalescedCount_ = 0;
   droppedCount_ = 0;
+  fullProbes_ = 0;
 }
 
 // A full array only coalesces, so its IDs and their places stay fixed until
@@ -62,7 +63,8 @@ void Context::indexFullParameterChanges() {
     sortScratch_[i] = ParameterChange{paramChanges_[i].ParamID, 0.0, static_cast<int64_t>(i)};
   }
   std::sort(sortScratch_.begin(), sortScratch_.begin() + static_cast<ptrdiff_t>(n),
-            [](const ParameterChange& a, const ParameterChange& b) {
+            [this](const ParameterChange& a, const ParameterChange& b) {
+              ++fullProbes_;
               return a.ParamID != b.ParamID ? a.ParamID < b.ParamID : a.SampleOffset > b.SampleOffset;
             });
   fullIndexed_ = true;
@@ -77,7 +79,10 @@ void Context::addToFullParameterChanges(uint32_t id, double value, int64_t sampl
   if (id != lastFull_.id || !lastFull_.valid) {
     const auto indexEnd = sortScratch_.begin() + static_cast<ptrdiff_t>(changeCount_);
     const auto found = std::lower_bound(sortScratch_.begin(), indexEnd, id,
-                                        [](const ParameterChange& e, uint32_t key) { return e.ParamID < key; });
+                                        [this](const ParameterChange& e, uint32_t key) {
+                                          ++fullProbes_;
+                                          return e.ParamID < key;
+                                        });
     lastFull_ = {id, found != indexEnd && found->ParamID == id ? found->SampleOffset : -1, true};
   }
   if (lastFull_.place >= 0) {

@@ -15,7 +15,8 @@
 //   Context::SortParameterChanges()  stable, by SampleOffset            [audio]
 //   Context::ApplyParameterChange(id, offset, value)  registry -> SetNormalized
 //                                                      (the offset is unused) [audio]
-//   Context::CoalescedParameterChanges(), DroppedParameterChanges()     [audio]
+//   Context::CoalescedParameterChanges(), DroppedParameterChanges(),
+//     FullArrayProbes()                                                 [audio]
 //   Context::ClearAllEvents(), ClearInputEvents(), ClearOutputEvents()
 //                                                              [audio, setup]
 //   Context::AddInputEvent(event)       offset-ordered insert           [audio]
@@ -133,6 +134,10 @@ class Context {
   void ApplyParameterChange(uint32_t id, int64_t sampleOffset, double value);
   int64_t CoalescedParameterChanges() const { return coalescedCount_; }
   int64_t DroppedParameterChanges() const { return droppedCount_; }
+  // Entries compared to place the points that came after the array filled,
+  // its index included, since the last reset: the work they cost, which
+  // must not grow with the array faster than its logarithm (tests bound it).
+  int64_t FullArrayProbes() const { return fullProbes_; }
   // Room for parameter changes (fixed at construction).
   int32_t ParameterChangeCapacity() const { return static_cast<int32_t>(paramChanges_.size()); }
 
@@ -230,6 +235,7 @@ class Context {
   int64_t overflowCount_ = 0;
   int64_t coalescedCount_ = 0;
   int64_t droppedCount_ = 0;
+  int64_t fullProbes_ = 0;
   // Mutable: a reader fills the queue from a deferred source first.
   mutable midi::EventBuffer eventBuffer_;
   mutable InputEventSource* deferredInput_ = nullptr;
