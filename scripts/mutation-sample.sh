@@ -94,6 +94,7 @@ for b in $builds; do
   # shellcheck disable=SC2046
   cmake -S "$copy" -B "$dir" -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCORVEX_BUILD_BENCHMARKS=OFF \
     $(configure_args "$b") >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+  cmake --build "$dir" --target help | awk '{ print $2 }' >"$dir.targets"
 done
 
 # The mutant's fields, one per line, from a list line.
@@ -111,11 +112,20 @@ open(path, 'w').write(text.replace(old, new))
 EOF
 }
 
+# A group's targets that the build has (sanitizer builds leave out the
+# allocation-counting tests).
+build_targets() {
+  local t
+  for t in $(group_targets "$2"); do
+    if grep -qx "$t" "$work/$1.targets"; then echo "$t"; fi
+  done
+}
+
 # Builds and runs a group in one build; prints killed, survived or stillborn.
 run_group() {
   local b=$1 group=$2 log=$3 dir=$work/$1
   # shellcheck disable=SC2046
-  if ! cmake --build "$dir" -j"$jobs" --target $(group_targets "$group") >>"$log" 2>&1; then
+  if ! cmake --build "$dir" -j"$jobs" --target $(build_targets "$b" "$group") >>"$log" 2>&1; then
     echo stillborn; return
   fi
   if ctest --test-dir "$dir" -j"$jobs" --timeout 300 -R "$(group_tests "$group")" >>"$log" 2>&1; then
@@ -176,7 +186,7 @@ done
 for b in $builds; do
   for g in $groups; do
     # shellcheck disable=SC2046
-    cmake --build "$work/$b" -j"$jobs" --target $(group_targets "$g") >>"$work/baseline.log" 2>&1 || true
+    cmake --build "$work/$b" -j"$jobs" --target $(build_targets "$b" "$g") >>"$work/baseline.log" 2>&1 || true
   done
 done
 
