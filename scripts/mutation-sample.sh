@@ -50,7 +50,9 @@ group_targets() {
     changes)  echo "process_test process_alloc_test component_process_test" ;;
     events)   echo "component_process_test midi_test" ;;
     view)     echo "view_fallback_test interface_view_test" ;;
-    param)    echo "param_test param_smoother_window_test param_concurrency_test" ;;
+    # The bundle's allocation test counts the locks of a process call, the
+    # sealed registry's reads among them.
+    param)    echo "param_test param_smoother_window_test param_concurrency_test interface_process_alloc_test" ;;
     state)    echo "state_test component_state_test interface_state_test" ;;
     glibc)    echo "glibc_compat_test" ;;
     *) echo "unknown group '$1'" >&2; return 1 ;;
@@ -65,7 +67,7 @@ group_tests() {
     changes)  echo "^(process_test|process_alloc_test|component_process_test)$" ;;
     events)   echo "^(component_process_test|midi_test)$" ;;
     view)     echo "^(view_fallback_test|interface_view_test)$" ;;
-    param)    echo "^(param_test|param_smoother_window_test|param_concurrency_test)$" ;;
+    param)    echo "^(param_test|param_smoother_window_test|param_concurrency_test|interface_process_alloc_test)$" ;;
     state)    echo "^(state_test|component_state_test|interface_state_test)$" ;;
     glibc)    echo "^glibc_compat_test$" ;;
   esac

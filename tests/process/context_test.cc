@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "framework/bus/configuration.h"
+#include "framework/param/builder.h"
+#include "framework/param/registry.h"
 #include "midi/event.h"
 
 namespace corvex::process {
@@ -170,7 +172,9 @@ TEST(Context, DeferredInputEventsAreFilledAtFirstUse) {
 
 TEST(MultiBusContext, RefersBackAndForwards) {
   auto config = bus::Stereo();
-  auto ctx = NewContext(512, nullptr);
+  param::Registry registry;
+  ASSERT_FALSE(registry.Add(param::New(4, "a").Build()));
+  auto ctx = NewContext(512, &registry);
   MultiBusContext* buses = NewMultiBusContext(*ctx, config.get());
   ASSERT_NE(buses, nullptr);
   EXPECT_EQ(ctx->Buses.get(), buses);
@@ -194,6 +198,8 @@ TEST(MultiBusContext, RefersBackAndForwards) {
   EXPECT_FALSE(ctx->HasInputEvents());
   buses->ResetParameterChanges();
   EXPECT_FALSE(ctx->HasParameterChanges());
+  buses->ApplyParameterChange(4, 0, 0.75);
+  EXPECT_EQ(registry.GetNormalized(4).first, 0.75);
 
   // A second call replaces the first view.
   MultiBusContext* again = NewMultiBusContext(*ctx, nullptr);

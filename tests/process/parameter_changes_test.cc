@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "framework/param/builder.h"
@@ -168,9 +169,10 @@ TEST(ParameterChanges, ADroppedRegisteredParameterKeepsItsLastValueAside) {
   ctx->AddParameterChange(1, 0.9, 200);  // coalesced, not set aside
   EXPECT_EQ(ctx->DroppedParameterChanges(), 4);
   EXPECT_EQ(ctx->CoalescedParameterChanges(), 1);
-  std::vector<std::pair<uint32_t, double>> kept;
-  for (const ParameterChange& c : ctx->GetOverflowChanges()) kept.emplace_back(c.ParamID, c.Value);
-  EXPECT_EQ(kept, (std::vector<std::pair<uint32_t, double>>{{2, 0.6}, {3, 0.4}}));
+  // The latest point whole: its value and its offset.
+  std::vector<std::tuple<uint32_t, double, int64_t>> kept;
+  for (const ParameterChange& c : ctx->GetOverflowChanges()) kept.emplace_back(c.ParamID, c.Value, c.SampleOffset);
+  EXPECT_EQ(kept, (std::vector<std::tuple<uint32_t, double, int64_t>>{{2, 0.6, 3}, {3, 0.4, 7}}));
   ctx->ResetParameterChanges();
   EXPECT_TRUE(ctx->GetOverflowChanges().empty());
 }
