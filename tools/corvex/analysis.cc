@@ -72,7 +72,7 @@ Error run(Instance& in, const std::vector<double>& signal, const std::vector<Set
   m.otherRestarts |= r.otherRestarts;
   if (r.repeated) {
     if (m.repeated++ == 0) {
-      m.first = Sprintf("%s (%d to %d samples)", in.what, r.startLatency, r.latency);
+      m.first = Sprintf("%s (%d to %d samples)", in.what, r.startLatency, r.unsettled() ? r.endLatency : r.latency);
     }
     m.unannounced += r.unannounced ? 1 : 0;
     m.unsettled += r.unsettled() ? 1 : 0;
