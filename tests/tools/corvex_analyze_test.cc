@@ -325,9 +325,10 @@ TEST(CorvexAnalyze, IdleOutputIsTakenAwayAndSetsTheLevel) {
         {"CORVEX_TESTPLUG_NOISE=0", "CORVEX_TESTPLUG_DC=0", std::string("CORVEX_TESTPLUG_SETTLE=") + c.settle});
     EXPECT_NE(json.find(Sprintf("\"responseLevel\": %d,", c.level)), std::string::npos) << json;
     const std::string summary = ReadBytes(dir.path() + "/summary.txt");
-    EXPECT_EQ(summary.find("RMS, DC drifting by -0.0022) is within 33 dB of the response's -20 dBFS") != std::string::npos,
-              c.uncertain)
-        << summary;
+    EXPECT_EQ(summary.find("its small-signal response is uncertain") != std::string::npos, c.uncertain) << summary;
+    if (c.uncertain) {
+      EXPECT_NE(summary.find("RMS, DC drifting by -0.0022) is within 33 dB of the response's -20 dBFS"), std::string::npos);
+    }
     const std::vector<std::string> points = responsePoints(json);
     EXPECT_GT(points.size(), 100u);
     for (const std::string& p : points) {
