@@ -280,8 +280,6 @@ bool continuous(const hostlib::ParameterReport& p) {
          (p.flags & (::vst3::kIsProgramChange | ::vst3::kIsBypass)) == 0;
 }
 
-// Aliasing: a 15 kHz sine at -6 dBFS; its harmonics 2 to 9 above Nyquist
-// fold back. An output of exactly 0 leaves the figures NaN.
 // Where the transfer curve is measured: full scale (the curve then spans
 // every level below it), at the candidate of the highest THD. A later
 // candidate wins only by more than kTransferThdMargin and above
@@ -290,6 +288,7 @@ bool continuous(const hostlib::ParameterReport& p) {
 constexpr double kTransferFrequencies[] = {50, 100, 200};
 constexpr double kTransferThdMargin = 0.1;  // dB
 
+// The static transfer curve and its bend (Transfer in analysis.h).
 Error transferCurve(Instance& in, Transfer* tc) {
   std::vector<double> y;
   int64_t bin = 0;
@@ -383,6 +382,8 @@ void noteLatencyMoves(const LatencyMoves& m, std::vector<std::string>* warnings)
   }
 }
 
+// Aliasing: a 15 kHz sine at -6 dBFS; its harmonics 2 to 9 above Nyquist
+// fold back. An output of exactly 0 leaves the figures NaN.
 Error aliasing(Instance& in, Aliasing* out) {
   Aliasing& a = *out;
   const int64_t bin = binOf(15000);
