@@ -62,11 +62,13 @@ void Context::indexFullParameterChanges() {
   for (size_t i = 0; i < n; ++i) {
     sortScratch_[i] = ParameterChange{paramChanges_[i].ParamID, 0.0, static_cast<int64_t>(i)};
   }
+  int64_t probes = 0;  // a local, so the count stays in a register
   std::sort(sortScratch_.begin(), sortScratch_.begin() + static_cast<ptrdiff_t>(n),
-            [this](const ParameterChange& a, const ParameterChange& b) {
-              ++fullProbes_;
+            [&probes](const ParameterChange& a, const ParameterChange& b) {
+              ++probes;
               return a.ParamID != b.ParamID ? a.ParamID < b.ParamID : a.SampleOffset > b.SampleOffset;
             });
+  fullProbes_ += probes;
   fullIndexed_ = true;
   lastFull_.valid = false;
 }
@@ -78,11 +80,13 @@ void Context::addToFullParameterChanges(uint32_t id, double value, int64_t sampl
   // A queue's points share one ID: the last answer usually serves again.
   if (id != lastFull_.id || !lastFull_.valid) {
     const auto indexEnd = sortScratch_.begin() + static_cast<ptrdiff_t>(changeCount_);
+    int64_t probes = 0;
     const auto found = std::lower_bound(sortScratch_.begin(), indexEnd, id,
-                                        [this](const ParameterChange& e, uint32_t key) {
-                                          ++fullProbes_;
+                                        [&probes](const ParameterChange& e, uint32_t key) {
+                                          ++probes;
                                           return e.ParamID < key;
                                         });
+    fullProbes_ += probes;
     lastFull_ = {id, found != indexEnd && found->ParamID == id ? found->SampleOffset : -1, true};
   }
   if (lastFull_.place >= 0) {
