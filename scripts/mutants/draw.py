@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws a mutation sample for scripts/mutation-sample.sh, by rule, not by hand.
 
-    scripts/mutants/draw.py SEED NEW OLD > scripts/mutants/NAME.list
+    scripts/mutants/draw.py SEED NEW OLD [EARLIER.list...] > scripts/mutants/NAME.list
 
 Every candidate is one mechanical operator applied at one place of a source
 line in the files below:
@@ -15,7 +15,7 @@ A line is "new" when git blame gives it to a commit of the listed branches
 (the code this wave wrote), else "old"; old lines are drawn from the
 framework and the bridge only (not the effect). Candidates are shuffled with SEED;
 the first NEW new ones and the first OLD old ones are printed, in the
-shuffled order. Lines that are comments, preprocessor lines, or hold a
+shuffled order, leaving out any mutant an earlier list already holds. Lines that are comments, preprocessor lines, or hold a
 backslash or " ;; " are skipped. The text to find is the line, grown by the
 following lines until it occurs once in the file.
 """
@@ -162,6 +162,12 @@ def candidates(files, new, want_new):
 
 def main():
     seed, n_new, n_old = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+    earlier = set()
+    for path in sys.argv[4:]:
+        for line in open(path):
+            f = line.rstrip("\n").split(" ;; ")
+            if not line.startswith("#") and len(f) >= 6:
+                earlier.add((f[3], f[4], f[5]))
     new = new_commits()
     rng = random.Random(seed)
     fresh = list(candidates(WAVE_FILES, new, True))
@@ -170,9 +176,12 @@ def main():
     older = list(candidates({**framework, **OTHER_FILES}, new, False))
     rng.shuffle(fresh)
     rng.shuffle(older)
-    print(f"# Drawn by scripts/mutants/draw.py {seed} {n_new} {n_old}: {len(fresh)} candidates in")
-    print(f"# the wave's code, {len(older)} in older code; the first of each after a")
-    print(f"# shuffle with seed {seed}. Comment after the id: file line and operator.")
+    fresh = [c for c in fresh if (c[0], c[4], c[5]) not in earlier]
+    older = [c for c in older if (c[0], c[4], c[5]) not in earlier]
+    print(f"# Drawn by scripts/mutants/draw.py {seed} {n_new} {n_old} {' '.join(sys.argv[4:])}".rstrip())
+    print(f"# {len(fresh)} candidates in the wave's code, {len(older)} in older code; the")
+    print(f"# first of each after a shuffle with seed {seed}. Comment after the id:")
+    print("# file line and operator.")
     for kind, pool, n in (("new", fresh, n_new), ("old", older, n_old)):
         for k, (path, group, line, op, find, repl) in enumerate(pool[:n], 1):
             ident = f"{'N' if kind == 'new' else 'K'}{k:02d}"
