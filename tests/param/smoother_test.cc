@@ -60,12 +60,18 @@ TEST(Smoother, LogarithmicRampHasEqualRatios) {
 }
 
 TEST(Smoother, LogarithmicFallsBackToLinearAcrossZero) {
-  std::unique_ptr<Smoother> h;
-  Smoother* s = tenSampleSmoother(h, SmoothingType::Logarithmic, 1);
-  s->SetTarget(-1);
-  EXPECT_NEAR(s->Next(), 0.8, 1e-12);
-  for (int i = 0; i < 8; ++i) s->Next();
-  EXPECT_EQ(s->Next(), -1.0);
+  // Across zero, or to or from it, there is no ratio: a linear ramp.
+  struct Case {
+    double from, to, first;
+  };
+  for (const Case& c : {Case{1, -1, 0.8}, Case{1, 0, 0.9}, Case{0, 1, 0.1}}) {
+    std::unique_ptr<Smoother> h;
+    Smoother* s = tenSampleSmoother(h, SmoothingType::Logarithmic, c.from);
+    s->SetTarget(c.to);
+    EXPECT_NEAR(s->Next(), c.first, 1e-12) << c.from << " to " << c.to;
+    for (int i = 0; i < 8; ++i) s->Next();
+    EXPECT_EQ(s->Next(), c.to) << c.from << " to " << c.to;
+  }
 }
 
 TEST(Smoother, RateFollowsSampleRate) {

@@ -200,8 +200,11 @@ TEST(ParameterChanges, PointsPastAFullArrayCostLogarithmicWorkForAnyID) {
       }
       EXPECT_EQ(ctx->CoalescedParameterChanges() + ctx->DroppedParameterChanges(), kPoints);
       probes[ids] = ctx->FullArrayProbes();
-      // The index once (a sort), then a binary search per point at most.
-      EXPECT_LE(probes[ids], 4 * capacity * log2 + kPoints * (log2 + 1)) << capacity << " ids " << ids;
+      // The index once (a sort), then a binary search per point at most;
+      // a run of points of one ID searches once.
+      const int64_t index = 4 * capacity * log2;
+      const int64_t searches = ids == kOne ? 1 : kPoints;
+      EXPECT_LE(probes[ids], index + searches * (log2 + 1)) << capacity << " ids " << ids;
       ctx->ResetParameterChanges();
       EXPECT_EQ(ctx->FullArrayProbes(), 0);
     }

@@ -261,6 +261,34 @@ TEST(StateBlob, AReaderThatStallsEndsTheSkip) {
   EXPECT_EQ(f.p0->GetNormalized(), 0.5);
 }
 
+TEST(StateBlob, AReadErrorWhileSkippingFailsTheLoad) {
+  // Version-1 custom data without a loader is skipped to its end: a reader
+  // that fails before the end (here in the second read of the skip) fails
+  // the load with its own error.
+  Bytes v1 = header(1, 1);
+  putRecord(v1, 0, 0.5);
+  put32(v1, 1);
+  const size_t failAt = v1.size() + 5000;
+  v1.resize(v1.size() + 10000, 7);
+  struct failing final : plugin::ByteReader {
+    failing(const Bytes& b, size_t at) : inner(b), left(at) {}
+    Error Read(uint8_t* data, size_t size, size_t& got) override {
+      got = 0;
+      if (left == 0) return Error::New("device lost");
+      Error err = inner.Read(data, std::min(size, left), got);
+      left -= got;
+      return err;
+    }
+    BufferReader inner;
+    size_t left;
+  } reader(v1, failAt);
+  Fixture f;
+  Manager m(&f.registry);
+  Error err = m.Load(reader);
+  EXPECT_FALSE(Is(err, state::ErrNoCustomLoader));
+  EXPECT_EQ(err.Message(), "skip custom state: device lost");
+}
+
 TEST(StateBlob, RecordsAreMatchedByIDAndLimited) {
   Fixture f;
   Manager m(&f.registry);

@@ -398,6 +398,28 @@ TEST(Reclaim, ReaderSlotsFollowTheLivingThreads) {
   EXPECT_EQ(bridge::readerSlotsInUse(), before);
 }
 
+// A thread claims its slot once: its later sections, nested or not, find
+// the same slot through the thread key.
+TEST(Reclaim, AThreadsLaterSectionsKeepItsOneSlot) {
+  bridge::reclaim();
+  const size_t before = bridge::readerSlotsInUse();
+  ASSERT_LT(before, bridge::kReaderSlots);
+  size_t first = 0;
+  size_t later = 0;
+  std::thread([&] {
+    { bridge::ReadSection section; }
+    first = bridge::readerSlotsInUse();
+    for (int i = 0; i < 4; ++i) {
+      bridge::ReadSection outer;
+      bridge::ReadSection inner;
+    }
+    later = bridge::readerSlotsInUse();
+  }).join();
+  EXPECT_EQ(first, before + 1);
+  EXPECT_EQ(later, first) << "no slot beyond the first";
+  EXPECT_EQ(bridge::readerSlotsInUse(), before);
+}
+
 // The release and setup entries reclaim after their fault guard, so the
 // reclaim must not allocate: here every allocation fails from inside the
 // component's call on, and what was retired is freed all the same.
