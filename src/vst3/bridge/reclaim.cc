@@ -129,7 +129,10 @@ ReadSection::ReadSection() {
   if (slot->depth++ != 0) return;
   const uint64_t epoch = globalEpoch.load(std::memory_order_seq_cst);
   if (key.processBarrier) {
-    slot->epoch.store(epoch, std::memory_order_relaxed);
+    // Release, though the barrier orders it: a scan that reads this epoch
+    // then knows the thread's earlier sections are over (a plain store on
+    // x86 all the same).
+    slot->epoch.store(epoch, std::memory_order_release);
     std::atomic_signal_fence(std::memory_order_seq_cst);
   } else {
     slot->epoch.store(epoch, std::memory_order_seq_cst);
