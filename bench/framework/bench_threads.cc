@@ -5,7 +5,7 @@
 // and with 252 KiB stacks 256 KiB apart (one mapping, as a pool with fixed
 // stacks lands).
 //
-// Two controls run in the same table, on the same threads, block lengths
+// Three controls run in the same table, on the same threads, block lengths
 // and instance counts, so that what the machine does to parallel work is
 // told apart from what the module does:
 //   engine   Coilwarm's engine called directly (the calls its processor
@@ -13,6 +13,9 @@
 //            and engine state, without the bridge or the framework
 //   compute  a dependent arithmetic chain of about the same length per
 //            block, touching no memory: what the cores alone give
+//   lines    the same arithmetic, each call also touching the plug-in's
+//            per-call working set (64 cache lines of the instance's own,
+//            spread over 28 KiB; touched_lines.sh measures it)
 //
 // Per case: frames per second per thread (mean and slowest), and the
 // efficiency against one thread of the same case, in wall time and in the
@@ -24,7 +27,12 @@
 //   bench_threads [--bundle PATH] [--seconds S] [--warmup S]
 //                 [--threads 1,2,4,8,15] [--instances 1,16,256]
 //                 [--frames 32,512] [--editions 0,4]
-//                 [--subjects plugin,engine,compute]
+//                 [--subjects plugin,engine,compute,lines] [--lines 64]
+//                 [--idle K] [--per-thread 1]
+//
+// --idle K makes K idle instances on the main thread first (what a
+// process-wide instance count costs each call); --per-thread 1 prints each
+// thread's efficiency by core.
 //
 // Threads default to 1, 2, 4, 8 and every core the process may use (run it
 // under taskset to choose them); the bundle to the one this build made.
