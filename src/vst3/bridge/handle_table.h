@@ -6,8 +6,8 @@
 // release cost, and the memory held, follow the number of live instances,
 // never the number ever made. Readers take no lock: one atomic load and a
 // probe of the table's hash index (one or two cache lines, however many
-// instances the process holds), inside a ReadSection that keeps the table and the wrappers
-// it names alive. Writers are serialised by componentsMu and publish a
+// instances the process holds), inside a ReadSection that keeps the table
+// and the wrappers it names alive. Writers are serialised by componentsMu and publish a
 // complete new table; the replaced table, and the table's hold on an
 // unregistered wrapper, are retired (reclaim.h) and freed once no reader can
 // still see them.
