@@ -105,11 +105,11 @@ TEST(HandleTable, IdsCountUpAndAreNeverReused) {
 // past its end), every live id still finds its own wrapper, and released
 // ids, ids not yet handed out and the probe runs past them find nothing.
 TEST(HandleTable, EveryLiveIdIsFoundAfterChurn) {
-  std::vector<uint64_t> ids;
   // About 50 live ids spread over 2000: many share a slot of the index.
-  for (int i = 0; i < 2000; ++i) ids.push_back(registerFake());
+  const uint64_t first = bridge::newestComponentID() + 1;
   std::set<uint64_t> live;
-  for (uint64_t id : ids) {
+  for (int i = 0; i < 2000; ++i) {
+    const uint64_t id = registerFake();
     if (id % 97 == 0 || id % 64 == 63) {
       live.insert(id);
     } else {
@@ -119,7 +119,7 @@ TEST(HandleTable, EveryLiveIdIsFoundAfterChurn) {
   for (int i = 0; i < 20; ++i) live.insert(registerFake());
   const uint64_t newest = bridge::newestComponentID();
   int wrong = 0;
-  for (uint64_t id = ids.front(); id <= newest + 300; ++id) {
+  for (uint64_t id = first; id <= newest + 300; ++id) {
     bridge::componentWrapper* w = bridge::getComponent(id);
     wrong += live.count(id) ? (w == nullptr || w->id != id) : w != nullptr;
   }
