@@ -231,6 +231,11 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       // A hidden proxy for a MIDI controller refuses host writes with
       // kInvalidArgument: an answer, not a lost value.
       {"Foreign MIDI Proxies", {}, always, false},
+      // A value set in an editor reaches the component by message and a
+      // loaded state keeps it silent: the project reopens with another sound.
+      {"Foreign Room By Message", {"state in a host's order"}, always, false},
+      // Dry as inserted, wet once reopened from its saved state.
+      {"Foreign Dry Until Changed", {"state in a host's order"}, always, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
@@ -254,7 +259,7 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
     // instead of the signal).
     const size_t classList = r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the ");
     ASSERT_NE(classList, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("during getClassInfo(18), one past the last class\"", classList), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("during getClassInfo(22), one past the last class\"", classList), std::string::npos) << r.out;
     // The exception out of getParameterInfo is named, and the group after it ran.
     EXPECT_NE(r.out.find("during getParameterInfo one past the last parameter"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the plug-in threw an exception: parameter index"), std::string::npos) << r.out;
@@ -332,6 +337,11 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
   // larger one or one not a power of two), and it sounds long after the
   // tail of 0 it reports: a host cuts it off.
   verb.insert(verb.end(), {"tail", "maximum block 8192", "maximum block 16384", "maximum block 1000"});
+  // The first instance a process sets up plays dry until a parameter
+  // changes; its saved state loads wet: a project saved with it just
+  // inserted reopens with another sound.
+  std::vector<std::string> head = convolver;
+  head.push_back("state in a host's order");
   std::vector<std::string> delay = allRates;
   delay.push_back("tail");  // its echoes outlast the tail of 0 it reports
   const Bundle bundles[] = {
@@ -339,7 +349,7 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
       // "Peak" reports default 0 and starts at 1; "Loop time" 160 ms and
       // starts at 1000: a host's reset to default changes the sound.
       {"ZamCompX2", {}}, {"ZamDelay", delay}, {"ZamDynamicEQ", {"defaults"}}, {"ZamEQ2", {}}, {"ZamGEQ31", {}},
-      {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {"defaults"}}, {"ZamHeadX2", convolver}, {"ZamPhono", {}},
+      {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {"defaults"}}, {"ZamHeadX2", head}, {"ZamPhono", {}},
       {"ZamTube", {}}, {"ZamVerb", verb},
   };
 #if !defined(NDEBUG) || defined(__clang__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -42,37 +42,58 @@ struct Probe {
   std::vector<hostlib::ParameterReport> params;
 };
 
-Error probe(const Target& t, Probe* out) {
+// `setUp` false: the latency as reported before setupProcessing, for a
+// check whose first instance set up must be its own.
+Error probe(const Target& t, Probe* out, bool setUp = true) {
   std::unique_ptr<hostlib::Session> s;
   if (Error err = OpenSession(t, &s)) return err;
   out->channels = std::max(InputChannels(*s), 1);
   out->params = s->parameters();
+  if (!setUp) {
+    out->latency = s->Latency();
+    return Error();
+  }
   if (Error err = s->Start(kRate, 512)) return err;
   out->latency = s->Latency();
   out->tail = s->Tail();
   return s->Stop();
 }
 
-// Every parameter the plug-in saves, automatable or not, hidden or not, set
-// away from its default by the host's process calls; the state saved after
-// that; then the state loaded into fresh instances where hosts load one.
-// The second half of the signal is compared: a plug-in that eases into a
-// value set by automation has arrived by then.
-void stateInHostOrder(const Target& t, const Probe& shape, Report* r) {
+// A saved state loaded into fresh instances where hosts load one must sound
+// as the instance did before the save, twice over: the state of an instance
+// nobody touched (a project saved with the plug-in just inserted), and the
+// state after a user set every parameter the plug-in saves, automatable or
+// not, hidden or not, away from its default in an editor. The untouched
+// instance is the first this process sets up: some plug-ins fill a table
+// shared by their instances in the first setupProcessing and start other
+// instances than the first one differently, and a project reopens in a
+// fresh host process. The second half of the signal is compared: a
+// plug-in that eases into a value has arrived by then.
+void stateInHostOrder(const Target& t, Report* r) {
   const std::string check = "state in a host's order";
-  RunPlan set = hostPlan();
-  set.keepState = true;
+  Probe shape;
+  if (Error err = probe(t, &shape, false)) return r->Fail(check, err.Message());
+  Channels signal = TestSignal(shape.channels, 24000 + 2 * shape.latency, kRate);
+  RunPlan untouched = hostPlan();
+  untouched.keepState = true;
+  RunResult first;
+  if (Error err = Run(t, signal, untouched, &first)) return r->Fail(check, "an untouched instance: " + err.Message());
+  if (first.latency > shape.latency) {
+    // Known only after setupProcessing: long enough this time.
+    shape.latency = first.latency;
+    signal = TestSignal(shape.channels, 24000 + 2 * shape.latency, kRate);
+    if (Error err = Run(t, signal, untouched, &first)) return r->Fail(check, "an untouched instance: " + err.Message());
+  }
+  RunPlan edited = hostPlan();
+  edited.keepState = true;
+  edited.edits = true;
   std::vector<std::string> names;
   for (const auto& p : shape.params) {
     if (!writable(p)) continue;
-    set.changes.push_back({0, p.id, AwayFromDefault(p)});
+    edited.changes.push_back({0, p.id, AwayFromDefault(p)});
     names.push_back(Quote(p.title));
   }
-  if (set.changes.empty()) return r->Pass(check, "no parameter to save");
-  const Channels signal = TestSignal(shape.channels, 24000 + 2 * shape.latency, kRate);
   const size_t half = signal[0].size() / 2;
-  RunResult saved;
-  if (Error err = Run(t, signal, set, &saved)) return r->Fail(check, err.Message());
   struct Point {
     RunPlan::StateLoad load;
     const char* name;
@@ -81,28 +102,47 @@ void stateInHostOrder(const Target& t, const Probe& shape, Report* r) {
                           {RunPlan::StateLoad::kAfterActivate, "after setActive(true)"},
                           {RunPlan::StateLoad::kBetweenCalls, "between process calls"}};
   std::vector<std::string> bad;
-  for (const Point& at : points) {
-    RunPlan loaded = hostPlan();
-    loaded.state = saved.state;
-    loaded.stateLoad = at.load;
-    RunResult res;
-    if (Error err = Run(t, signal, loaded, &res)) {
-      bad.push_back(Sprintf("loaded %s: %s", at.name, err.Message()));
-      continue;
+  auto loadEverywhere = [&](const char* what, const RunResult& saved) {
+    for (const Point& at : points) {
+      RunPlan loaded = hostPlan();
+      loaded.state = saved.state;
+      loaded.stateLoad = at.load;
+      RunResult res;
+      if (Error err = Run(t, signal, loaded, &res)) {
+        bad.push_back(Sprintf("the state of %s loaded %s: %s", what, at.name, err.Message()));
+        continue;
+      }
+      int64_t where = 0;
+      const double d = MaxDifference(from(saved.out, half), from(res.out, half), &where);
+      if (!(d <= kSameSound)) {
+        bad.push_back(Sprintf("the state of %s loaded %s sounds other than before the save, by %s at sample %d", what,
+                              at.name, Describe(d), where + static_cast<int64_t>(half)));
+      }
     }
-    int64_t where = 0;
-    const double d = MaxDifference(from(saved.out, half), from(res.out, half), &where);
-    if (!(d <= kSameSound)) {
-      bad.push_back(Sprintf("loaded %s it sounds other than before the save, by %s at sample %d", at.name, Describe(d),
-                            where + static_cast<int64_t>(half)));
+  };
+  loadEverywhere("an untouched instance", first);
+  if (!names.empty()) {
+    RunResult saved;
+    if (Error err = Run(t, signal, edited, &saved)) {
+      bad.push_back("an edited instance: " + err.Message());
+    } else {
+      loadEverywhere("an edited instance", saved);
     }
   }
+  const std::string where = "loaded before setupProcessing, after setActive(true) and between process calls, ";
   if (bad.empty()) {
-    r->Pass(check, Sprintf("loaded before setupProcessing, after setActive(true) and between process calls, a state "
-                           "of %d parameters sounds as before the save",
-                           names.size()));
+    r->Pass(check, where + (names.empty() ? std::string("the state of an untouched instance sounds as before the save "
+                                                        "(no parameter to set)")
+                                          : Sprintf("the states of an untouched instance and of one with %d parameters "
+                                                    "set in an editor sound as before the save",
+                                                    names.size())));
+  } else if (names.empty()) {
+    // Nothing to lose (the state round trip says so too): a host's message
+    // at most, never another sound.
+    r->Warn(check, JoinText(bad, "; ") + " (it has no parameter to lose)");
   } else {
-    r->Fail(check, JoinText(bad, "; ") + Sprintf(" (the %d parameters saved: %s)", names.size(), JoinText(names, ", ")));
+    r->Fail(check, JoinText(bad, "; ") +
+                       Sprintf(" (%d parameters set in an editor: %s)", names.size(), JoinText(names, ", ")));
   }
 }
 
@@ -192,10 +232,10 @@ void defaults(const Target& t, Report* r) {
 }  // namespace
 
 void CheckHostUse(const Target& t, Report* r) {
+  Isolated("state in a host's order", kGroupTimeoutSeconds, [&](Report* r) { stateInHostOrder(t, r); }, r);
   Isolated("host use", kGroupTimeoutSeconds, [&](Report* r) {
     Probe shape;
     if (Error err = probe(t, &shape)) return r->Fail("host use", err.Message());
-    stateInHostOrder(t, shape, r);
     tail(t, shape, t.level, r);
     defaults(t, r);
   }, r);
