@@ -166,6 +166,54 @@ TEST(CorvexValidate, EachBrokenClassFailsItsOwnChecks) {
   }
 }
 
+// Each signal is lengthened by the latency, so the comparisons see output
+// and not the delay's silence: faults behind a latency just under, at and
+// just over the quick level's 0.1 s (4800 samples at 48 kHz, the same share
+// of the signal at every rate) and over the state check's 4096 samples are
+// found, a class without faults passes with those latencies, and a change
+// heard as much later as the latency is on time.
+TEST(CorvexValidate, SignalLengthAgainstALatencyNearIt) {
+  const std::vector<std::string> blockSizes = {"block sizes at 44100 Hz", "block sizes at 48000 Hz",
+                                               "block sizes at 88200 Hz", "block sizes at 96000 Hz",
+                                               "block sizes at 192000 Hz", "automation splits"};
+  struct Case {
+    const char* scenario;
+    const char* cls;
+    int latency;
+    std::vector<std::string> failing;  // exactly these checks FAIL
+  };
+  const Case cases[] = {
+      {"broken", "Broken Block Size Dependent", 4799, blockSizes},
+      {"broken", "Broken Block Size Dependent", 4800, blockSizes},
+      {"broken", "Broken Block Size Dependent", 4801, blockSizes},
+      {"render", "Testplug Level", 4799, {}},
+      {"render", "Testplug Level", 4800, {}},
+      {"render", "Testplug Level", 4801, {}},
+      {"broken", "Broken State Ignores Gain", 4800, {"state carries parameters", "state in a host's order"}},
+      // What it makes enters its delay: a change comes out a block and more
+      // after the point, as the latency says.
+      {"broken", "Broken Text Does Not Read Back", 512, {"parameter texts"}},
+      {"broken", "Broken Text Does Not Read Back", 700, {"parameter texts"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + ", latency " + std::to_string(c.latency));
+    const ToolOutcome r = RunCorvex({"validate", kTestplug, "--class", c.cls, "--level", "quick", "--json"},
+                                    {std::string("CORVEX_TESTPLUG=") + c.scenario,
+                                     "CORVEX_TESTPLUG_DELAY=" + std::to_string(c.latency)});
+    EXPECT_EQ(r.status, c.failing.empty() ? 0 : 1) << r.out << r.err;
+    std::vector<std::string> failed = checksWith(r.out, "FAIL"), want = c.failing;
+    std::sort(failed.begin(), failed.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(failed, want) << r.out;
+    if (c.failing.empty()) {
+      // It passes with the latency, not without one.
+      const ToolOutcome info = RunCorvex({"info", kTestplug}, {std::string("CORVEX_TESTPLUG=") + c.scenario,
+                                                               "CORVEX_TESTPLUG_DELAY=" + std::to_string(c.latency)});
+      EXPECT_NE(info.out.find("Latency   " + std::to_string(c.latency) + " samples"), std::string::npos) << info.out;
+    }
+  }
+}
+
 TEST(CorvexValidate, TextReportAndCommandLine) {
   const ToolOutcome text = RunCorvex({"validate", kTestplug, "--class", "Testplug Level", "--level", "quick"},
                                      {"CORVEX_TESTPLUG=render"});

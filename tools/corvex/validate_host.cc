@@ -4,6 +4,7 @@
 // announce.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/format.h"
 #include "corvex/validate_checks.h"
@@ -102,22 +103,32 @@ void stateInHostOrder(const Target& t, Report* r) {
                           {RunPlan::StateLoad::kAfterActivate, "after setActive(true)"},
                           {RunPlan::StateLoad::kBetweenCalls, "between process calls"}};
   std::vector<std::string> bad;
+  // One finding per saved state; loads that went the same way share it.
   auto loadEverywhere = [&](const char* what, const RunResult& saved) {
+    std::vector<std::pair<std::string, std::string>> found;  // where loaded, what happened
     for (const Point& at : points) {
       RunPlan loaded = hostPlan();
       loaded.state = saved.state;
       loaded.stateLoad = at.load;
       RunResult res;
       if (Error err = Run(t, signal, loaded, &res)) {
-        bad.push_back(Sprintf("the state of %s loaded %s: %s", what, at.name, err.Message()));
+        found.emplace_back(at.name, ": " + err.Message());
         continue;
       }
       int64_t where = 0;
       const double d = MaxDifference(from(saved.out, half), from(res.out, half), &where);
       if (!(d <= kSameSound)) {
-        bad.push_back(Sprintf("the state of %s loaded %s sounds other than before the save, by %s at sample %d", what,
-                              at.name, Describe(d), where + static_cast<int64_t>(half)));
+        found.emplace_back(at.name, Sprintf(" sounds other than before the save, by %s at sample %d", Describe(d),
+                                            where + static_cast<int64_t>(half)));
       }
+    }
+    for (size_t i = 0; i < found.size();) {
+      std::vector<std::string> at = {found[i].first};
+      size_t j = i + 1;
+      for (; j < found.size() && found[j].second == found[i].second; ++j) at.push_back(found[j].first);
+      const std::string places = at.size() == 3 ? "wherever a host loads one (" + JoinText(at, ", ") + ")" : JoinText(at, " and ");
+      bad.push_back(Sprintf("the state of %s loaded %s%s", what, places, found[i].second));
+      i = j;
     }
   };
   loadEverywhere("an untouched instance", first);
