@@ -188,18 +188,21 @@ uint32_t componentRelease(void* self) {
   return static_cast<uint32_t>(n);
 }
 
-tresult cInitialize(void* self, FUnknown* context) {
-  Component* c = Component::of(self);
-  void* host = nullptr;
-  if (context != nullptr && queryInterface(context, kIHostApplicationIID, &host) == kResultOk) c->host = host;
+// The host context's IHostApplication, kept by initialize for messages and
+// let go by terminate (both faces do so).
+tresult keepHost(FUnknown* context, void** host) {
+  void* found = nullptr;
+  if (context != nullptr && queryInterface(context, kIHostApplicationIID, &found) == kResultOk) *host = found;
   return kResultOk;
 }
-tresult cTerminate(void* self) {
-  Component* c = Component::of(self);
-  if (c->host != nullptr) release(c->host);
-  c->host = nullptr;
+tresult dropHost(void** host) {
+  if (*host != nullptr) release(*host);
+  *host = nullptr;
   return kResultOk;
 }
+
+tresult cInitialize(void* self, FUnknown* context) { return keepHost(context, &Component::of(self)->host); }
+tresult cTerminate(void* self) { return dropHost(&Component::of(self)->host); }
 tresult cControllerId(void* self, uint8_t* id) {
   const Uid u = classId(2 * Component::of(self)->index + 1);
   std::memcpy(id, u.bytes, 16);
@@ -429,19 +432,8 @@ uint32_t controllerRelease(void* self) {
   if (n == 0) delete c;
   return static_cast<uint32_t>(n);
 }
-tresult eInitialize(void* self, FUnknown* context) {
-  void* host = nullptr;
-  if (context != nullptr && queryInterface(context, kIHostApplicationIID, &host) == kResultOk) {
-    Controller::of(self)->host = host;
-  }
-  return kResultOk;
-}
-tresult eTerminate(void* self) {
-  Controller* c = Controller::of(self);
-  if (c->host != nullptr) release(c->host);
-  c->host = nullptr;
-  return kResultOk;
-}
+tresult eInitialize(void* self, FUnknown* context) { return keepHost(context, &Controller::of(self)->host); }
+tresult eTerminate(void* self) { return dropHost(&Controller::of(self)->host); }
 tresult eSetComponentState(void*, IBStream*) { return kNotImplemented; }  // the values come by message
 tresult eSetState(void*, IBStream*) { return kResultOk; }
 tresult eGetState(void*, IBStream*) { return kResultOk; }

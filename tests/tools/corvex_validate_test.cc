@@ -168,10 +168,10 @@ TEST(CorvexValidate, EachBrokenClassFailsItsOwnChecks) {
 
 // Each signal is lengthened by the latency, so the comparisons see output
 // and not the delay's silence: faults behind a latency just under, at and
-// just over the quick level's 0.1 s (4800 samples at 48 kHz, the same share
-// of the signal at every rate) and over the state check's 4096 samples are
-// found, a class without faults passes with those latencies, and a change
-// heard as much later as the latency is on time.
+// just over the quick level's 0.1 s (4800 samples at 48 kHz; the broken
+// classes keep it in milliseconds at every rate) and over the state check's
+// 4096 samples are found, a class without faults passes with those
+// latencies, and a change heard as much later as the latency is on time.
 TEST(CorvexValidate, SignalLengthAgainstALatencyNearIt) {
   const std::vector<std::string> blockSizes = {"block sizes at 44100 Hz", "block sizes at 48000 Hz",
                                                "block sizes at 88200 Hz", "block sizes at 96000 Hz",

@@ -65,11 +65,11 @@ Error probe(const Target& t, Probe* out, bool setUp = true) {
 // nobody touched (a project saved with the plug-in just inserted), and the
 // state after a user set every parameter the plug-in saves, automatable or
 // not, hidden or not, away from its default in an editor. The untouched
-// instance is the first this process sets up: some plug-ins fill a table
-// shared by their instances in the first setupProcessing and start other
-// instances than the first one differently, and a project reopens in a
-// fresh host process. The second half of the signal is compared: a
-// plug-in that eases into a value has arrived by then.
+// instance is the first this process sets up, as in a project reopened in
+// a fresh host process: some plug-ins fill a table their instances share
+// in the first setupProcessing, which that first instance itself misses.
+// The second half of the signal is compared: a plug-in that eases into a
+// value has arrived by then.
 void stateInHostOrder(const Target& t, Report* r) {
   const std::string check = "state in a host's order";
   Probe shape;
@@ -126,12 +126,14 @@ void stateInHostOrder(const Target& t, Report* r) {
       std::vector<std::string> at = {found[i].first};
       size_t j = i + 1;
       for (; j < found.size() && found[j].second == found[i].second; ++j) at.push_back(found[j].first);
-      const std::string places = at.size() == 3 ? "wherever a host loads one (" + JoinText(at, ", ") + ")" : JoinText(at, " and ");
+      const std::string places =
+          at.size() == 3 ? "wherever a host loads one (" + JoinText(at, ", ") + ")" : JoinText(at, " and ");
       bad.push_back(Sprintf("the state of %s loaded %s%s", what, places, found[i].second));
       i = j;
     }
   };
   loadEverywhere("an untouched instance", first);
+  const size_t untouchedFindings = bad.size();
   if (!names.empty()) {
     RunResult saved;
     if (Error err = Run(t, signal, edited, &saved)) {
@@ -140,9 +142,9 @@ void stateInHostOrder(const Target& t, Report* r) {
       loadEverywhere("an edited instance", saved);
     }
   }
-  const std::string where = "loaded before setupProcessing, after setActive(true) and between process calls, ";
+  const std::string loads = "loaded before setupProcessing, after setActive(true) and between process calls, ";
   if (bad.empty()) {
-    r->Pass(check, where + (names.empty() ? std::string("the state of an untouched instance sounds as before the save "
+    r->Pass(check, loads + (names.empty() ? std::string("the state of an untouched instance sounds as before the save "
                                                         "(no parameter to set)")
                                           : Sprintf("the states of an untouched instance and of one with %d parameters "
                                                     "set in an editor sound as before the save",
@@ -151,6 +153,8 @@ void stateInHostOrder(const Target& t, Report* r) {
     // Nothing to lose (the state round trip says so too): a host's message
     // at most, never another sound.
     r->Warn(check, JoinText(bad, "; ") + " (it has no parameter to lose)");
+  } else if (bad.size() == untouchedFindings) {
+    r->Fail(check, JoinText(bad, "; "));
   } else {
     r->Fail(check, JoinText(bad, "; ") +
                        Sprintf(" (%d parameters set in an editor: %s)", names.size(), JoinText(names, ", ")));
