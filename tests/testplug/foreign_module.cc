@@ -33,11 +33,11 @@
 //                                automatable, reaches the component by the
 //                                controller's message alone; a loaded state
 //                                keeps the value without playing it
-//   "Foreign Dry Until Changed"  plays its input dry until a parameter
-//                                change or a state load; the first instance
-//                                a process sets up stays dry, later ones
-//                                start wet (a table the module shares,
-//                                filled by the first setupProcessing)
+//   "Foreign Dry Until Changed"  the first instance a process sets up plays
+//                                its input dry until a process call changes
+//                                a parameter (a loaded state does not count);
+//                                later ones start wet (a table the module
+//                                shares, filled by the first setupProcessing)
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -246,7 +246,6 @@ tresult cSetState(void* self, IBStream* s) {
   }
   std::memcpy(&c->gain, bytes, 4);
   if (c->fault == kRoomByMessage) std::memcpy(&c->room, bytes + 8, 4);  // kept, not played
-  c->wet = true;
   c->sendValues();
   return kResultOk;
 }

@@ -282,7 +282,9 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       // A value set in an editor reaches the component by message and a
       // loaded state keeps it silent: the project reopens with another sound.
       {"Foreign Room By Message", {"state in a host's order"}, always, false},
-      // Dry as inserted, wet once reopened from its saved state.
+      // The first instance of a process is dry until a change: a track
+      // duplicated from it plays wet, a project reopened with a changed value
+      // plays dry.
       {"Foreign Dry Until Changed", {"state in a host's order"}, always, false},
   };
   for (const Case& c : cases) {
@@ -319,6 +321,14 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       EXPECT_NE(r.out.find("setParamNormalized refused, the value kept: \\\"MIDI CC 1\\\" (kInvalidArgument)"),
                 std::string::npos)
           << r.out;
+    }
+    if (std::string(c.cls) == "Foreign Dry Until Changed") {
+      for (const char* part : {"the state of an untouched instance loaded before setupProcessing, after setActive(true) and "
+                               "between process calls in this process sounds other",
+                               "the state of an edited instance loaded before setupProcessing, after setActive(true) and "
+                               "between process calls in a fresh process sounds other"}) {
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+      }
     }
     if (std::string(c.cls) == "Foreign Allocating Gain") {
       // The culprit is the plug-in's own frame, not the C++ runtime's operator new.
@@ -432,7 +442,10 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
         EXPECT_EQ(stringField(f, "check").rfind("robustness: ", 0), 0u) << f;
       }
     }
-    EXPECT_LT(std::count(v.err.begin(), v.err.end(), '\n'), 400) << "the plug-in's own messages flood\n" << v.err;
+    // The convolvers print a line for each instance at a rate other than
+    // their impulse's (about 390 from ZamVerb): the tool passes them on and
+    // does not multiply them.
+    EXPECT_LT(std::count(v.err.begin(), v.err.end(), '\n'), 600) << "the plug-in's own messages flood\n" << v.err;
 
     const ToolOutcome info = RunCorvex({"info", bundle, "--json"});
     ASSERT_EQ(info.status, 0) << info.err;

@@ -2,9 +2,15 @@
 // loaded where hosts load it, a tail shorter than the sound, a default that
 // is not where a fresh instance starts, and the maximum block sizes hosts
 // announce.
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/format.h"
 #include "corvex/validate_checks.h"
@@ -60,31 +66,164 @@ Error probe(const Target& t, Probe* out, bool setUp = true) {
   return s->Stop();
 }
 
-// A saved state loaded into fresh instances where hosts load one must sound
-// as the instance did before the save, twice over: the state of an instance
-// nobody touched (a project saved with the plug-in just inserted), and the
-// state after a user set every parameter the plug-in saves, automatable or
-// not, hidden or not, away from its default in an editor. The untouched
-// instance is the first this process sets up, as in a project reopened in
-// a fresh host process: some plug-ins fill a table their instances share
-// in the first setupProcessing, which that first instance itself misses.
-// The second half of the signal is compared: a plug-in that eases into a
-// value has arrived by then.
-void stateInHostOrder(const Target& t, Report* r) {
-  const std::string check = "state in a host's order";
+// A saved state loaded where hosts load one must sound as the instance did
+// before the save, twice over: the state of an instance nobody touched (a
+// project saved with the plug-in just inserted), and the state after a user
+// set every parameter the plug-in saves, automatable or not, hidden or not,
+// away from its default in an editor. Each is loaded before setupProcessing,
+// after setActive(true) and between process calls, both into another
+// instance of the process that made it (a duplicated track, an undo) and
+// into the first instance of a fresh process (a project reopened). Some
+// plug-ins fill a table their instances share in the first setupProcessing,
+// which that first instance itself misses: so the untouched instance is the
+// first its process sets up, and each fresh load the first of its own. The
+// second half of the signal is compared: a plug-in that eases into a value
+// has arrived by then.
+constexpr char kStateCheck[] = "state in a host's order";
+// Internal to the check's children: the parameters set in the editor.
+constexpr char kEditedNote[] = "state in a host's order: edited";
+
+// A saved state, the input's channel count and the sound before the save,
+// handed from the child that made them to the fresh children that load it
+// (which then need no instance of their own to learn the signal): an
+// unnamed temporary file they share with the parent, gone when validate
+// exits.
+class SavedSound {
+ public:
+  SavedSound() : file_(std::tmpfile()) {}
+  ~SavedSound() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  SavedSound(const SavedSound&) = delete;
+  SavedSound& operator=(const SavedSound&) = delete;
+
+  void Put(int inputs, const std::vector<uint8_t>& state, const Channels& out) {
+    if (file_ == nullptr) return;
+    const uint64_t head[4] = {static_cast<uint64_t>(inputs), state.size(), out.size(), out.empty() ? 0 : out[0].size()};
+    std::string bytes(reinterpret_cast<const char*>(head), sizeof head);
+    bytes.append(reinterpret_cast<const char*>(state.data()), state.size());
+    for (const auto& ch : out) bytes.append(reinterpret_cast<const char*>(ch.data()), ch.size() * sizeof(float));
+    const int fd = fileno(file_);
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+  // False when nothing was put (the run that makes it failed, or it had no
+  // parameter to set).
+  bool Get(int* inputs, std::vector<uint8_t>* state, Channels* out) const {
+    uint64_t head[4] = {};
+    if (file_ == nullptr || !readAt(0, head, sizeof head) || head[0] > 1024 || head[2] == 0 || head[2] > 1024 ||
+        head[3] > (1u << 28)) {
+      return false;
+    }
+    *inputs = static_cast<int>(head[0]);
+    state->resize(head[1]);
+    out->assign(head[2], std::vector<float>(head[3]));
+    off_t at = sizeof head;
+    if (!readAt(at, state->data(), state->size())) return false;
+    at += static_cast<off_t>(state->size());
+    for (auto& ch : *out) {
+      if (!readAt(at, ch.data(), ch.size() * sizeof(float))) return false;
+      at += static_cast<off_t>(ch.size() * sizeof(float));
+    }
+    return true;
+  }
+
+ private:
+  bool readAt(off_t at, void* into, size_t size) const {
+    for (size_t done = 0; done < size;) {
+      const ssize_t n = ::pread(fileno(file_), static_cast<char*>(into) + done, size - done, at + static_cast<off_t>(done));
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  FILE* file_;
+};
+
+constexpr char kFresh[] = " in a fresh process";
+
+// "a", "a and b", "a, b and c".
+std::string joinAnd(const std::vector<std::string>& items) {
+  std::string s;
+  for (size_t i = 0; i < items.size(); ++i) s += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return s;
+}
+
+// Where one state was loaded with the same outcome: "before setupProcessing
+// and between process calls in this process, before setupProcessing in a
+// fresh process".
+std::string placesText(const std::vector<std::string>& places) {
+  std::vector<std::string> here, fresh;
+  const std::string suffix = kFresh;
+  for (const std::string& p : places) {
+    const bool isFresh = p.size() > suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0;
+    (isFresh ? fresh : here).push_back(isFresh ? p.substr(0, p.size() - suffix.size()) : p);
+  }
+  if (here == fresh) return joinAnd(here) + ", in this process and in a fresh one";
+  std::vector<std::string> parts;
+  if (!here.empty()) parts.push_back(joinAnd(here) + " in this process");
+  if (!fresh.empty()) parts.push_back(joinAnd(fresh) + kFresh);
+  return JoinText(parts, ", ");
+}
+
+struct LoadPoint {
+  RunPlan::StateLoad load;
+  const char* name;
+};
+constexpr LoadPoint kLoadPoints[] = {{RunPlan::StateLoad::kBeforeSetup, "before setupProcessing"},
+                                     {RunPlan::StateLoad::kAfterActivate, "after setActive(true)"},
+                                     {RunPlan::StateLoad::kBetweenCalls, "between process calls"}};
+
+struct SavedCase {
+  const char* what;  // "an untouched instance"
+  SavedSound* sound;
+};
+
+// One problem of a load, as the check's children report it: what was saved,
+// where it was loaded, and what went wrong, apart by tabs so the parent can
+// gather loads that went the same way.
+std::string problem(const char* what, const std::string& where, const std::string& detail) {
+  return std::string(what) + "\t" + where + "\t" + detail;
+}
+
+// Loads `saved.state` at `at` into a fresh instance and compares its sound
+// with `saved.out`; a problem, or empty.
+std::string loadAndCompare(const Target& t, const Channels& signal, const std::vector<uint8_t>& state,
+                           const Channels& before, const LoadPoint& at) {
+  RunPlan loaded = hostPlan();
+  loaded.state = state;
+  loaded.stateLoad = at.load;
+  RunResult res;
+  if (Error err = Run(t, signal, loaded, &res)) return ": " + err.Message();
+  const size_t half = signal[0].size() / 2;
+  int64_t where = 0;
+  const double d = MaxDifference(from(before, half), from(res.out, half), &where);
+  if (d <= kSameSound) return "";
+  return Sprintf(" sounds other than before the save, by %s at sample %d", Describe(d), where + static_cast<int64_t>(half));
+}
+
+// The child that saves: the untouched instance first, then the edited one;
+// each state loaded into further instances of this process.
+void saveAndLoadHere(const Target& t, SavedSound* untouchedSound, SavedSound* editedSound, Report* r) {
   Probe shape;
-  if (Error err = probe(t, &shape, false)) return r->Fail(check, err.Message());
+  if (Error err = probe(t, &shape, false)) return r->Fail(kStateCheck, err.Message());
   Channels signal = TestSignal(shape.channels, 24000 + 2 * shape.latency, kRate);
   RunPlan untouched = hostPlan();
   untouched.keepState = true;
   RunResult first;
-  if (Error err = Run(t, signal, untouched, &first)) return r->Fail(check, "an untouched instance: " + err.Message());
+  if (Error err = Run(t, signal, untouched, &first)) return r->Fail(kStateCheck, "an untouched instance: " + err.Message());
   if (first.latency > shape.latency) {
     // Known only after setupProcessing: long enough this time.
     shape.latency = first.latency;
     signal = TestSignal(shape.channels, 24000 + 2 * shape.latency, kRate);
-    if (Error err = Run(t, signal, untouched, &first)) return r->Fail(check, "an untouched instance: " + err.Message());
+    if (Error err = Run(t, signal, untouched, &first)) {
+      return r->Fail(kStateCheck, "an untouched instance: " + err.Message());
+    }
   }
+  untouchedSound->Put(shape.channels, first.state, first.out);
   RunPlan edited = hostPlan();
   edited.keepState = true;
   edited.edits = true;
@@ -94,70 +233,87 @@ void stateInHostOrder(const Target& t, Report* r) {
     edited.changes.push_back({0, p.id, AwayFromDefault(p)});
     names.push_back(Quote(p.title));
   }
-  const size_t half = signal[0].size() / 2;
-  struct Point {
-    RunPlan::StateLoad load;
-    const char* name;
-  };
-  const Point points[] = {{RunPlan::StateLoad::kBeforeSetup, "before setupProcessing"},
-                          {RunPlan::StateLoad::kAfterActivate, "after setActive(true)"},
-                          {RunPlan::StateLoad::kBetweenCalls, "between process calls"}};
-  std::vector<std::string> bad;
-  // One finding per saved state; loads that went the same way share it.
-  auto loadEverywhere = [&](const char* what, const RunResult& saved) {
-    std::vector<std::pair<std::string, std::string>> found;  // where loaded, what happened
-    for (const Point& at : points) {
-      RunPlan loaded = hostPlan();
-      loaded.state = saved.state;
-      loaded.stateLoad = at.load;
-      RunResult res;
-      if (Error err = Run(t, signal, loaded, &res)) {
-        found.emplace_back(at.name, ": " + err.Message());
-        continue;
-      }
-      int64_t where = 0;
-      const double d = MaxDifference(from(saved.out, half), from(res.out, half), &where);
-      if (!(d <= kSameSound)) {
-        found.emplace_back(at.name, Sprintf(" sounds other than before the save, by %s at sample %d", Describe(d),
-                                            where + static_cast<int64_t>(half)));
-      }
-    }
-    for (size_t i = 0; i < found.size();) {
-      std::vector<std::string> at = {found[i].first};
-      size_t j = i + 1;
-      for (; j < found.size() && found[j].second == found[i].second; ++j) at.push_back(found[j].first);
-      const std::string places =
-          at.size() == 3 ? "wherever a host loads one (" + JoinText(at, ", ") + ")" : JoinText(at, " and ");
-      bad.push_back(Sprintf("the state of %s loaded %s%s", what, places, found[i].second));
-      i = j;
-    }
-  };
-  loadEverywhere("an untouched instance", first);
-  const size_t untouchedFindings = bad.size();
+  std::vector<std::pair<const char*, RunResult>> saved = {{"an untouched instance", first}};
   if (!names.empty()) {
-    RunResult saved;
-    if (Error err = Run(t, signal, edited, &saved)) {
-      bad.push_back("an edited instance: " + err.Message());
-    } else {
-      loadEverywhere("an edited instance", saved);
+    r->Pass(kEditedNote, Sprintf("%d parameters set in an editor: %s", names.size(), JoinText(names, ", ")));
+    RunResult res;
+    if (Error err = Run(t, signal, edited, &res)) return r->Fail(kStateCheck, "an edited instance: " + err.Message());
+    editedSound->Put(shape.channels, res.state, res.out);
+    saved.emplace_back("an edited instance", std::move(res));
+  }
+  for (const auto& [what, before] : saved) {
+    for (const LoadPoint& at : kLoadPoints) {
+      const std::string found = loadAndCompare(t, signal, before.state, before.out, at);
+      if (!found.empty()) r->Fail(kStateCheck, problem(what, at.name, found));
     }
   }
-  const std::string loads = "loaded before setupProcessing, after setActive(true) and between process calls, ";
+}
+
+// A child of its own: `saved` loaded at `at` into the first instance this
+// process sets up.
+void loadInFreshProcess(const Target& t, const SavedCase& saved, const LoadPoint& at, Report* r) {
+  int inputs = 0;
+  std::vector<uint8_t> state;
+  Channels before;
+  if (!saved.sound->Get(&inputs, &state, &before)) return;
+  const Channels signal = TestSignal(inputs, static_cast<int64_t>(before[0].size()), kRate);
+  const std::string found = loadAndCompare(t, signal, state, before, at);
+  if (!found.empty()) r->Fail(kStateCheck, problem(saved.what, std::string(at.name) + kFresh, found));
+}
+
+void stateInHostOrder(const Target& t, Report* r) {
+  SavedSound untouched, edited;
+  Report part;
+  Isolated(kStateCheck, kGroupTimeoutSeconds, [&](Report* r) { saveAndLoadHere(t, &untouched, &edited, r); }, &part);
+  for (const SavedCase saved : {SavedCase{"an untouched instance", &untouched}, SavedCase{"an edited instance", &edited}}) {
+    for (const LoadPoint& at : kLoadPoints) {
+      Isolated(kStateCheck, kGroupTimeoutSeconds, [&](Report* r) { loadInFreshProcess(t, saved, at, r); }, &part);
+    }
+  }
+  // Loads of one state that went the same way share a line.
+  std::string editedNote;
+  std::vector<std::string> bad;
+  bool editedBad = false;
+  std::vector<std::array<std::string, 3>> problems;
+  for (const Finding& f : part.findings()) {
+    if (f.check == kEditedNote) {
+      editedNote = f.reason;
+    } else if (f.verdict == Verdict::kFail) {
+      const size_t a = f.reason.find('\t'), b = a == std::string::npos ? a : f.reason.find('\t', a + 1);
+      if (b == std::string::npos) {
+        bad.push_back(f.reason);
+        continue;
+      }
+      problems.push_back({f.reason.substr(0, a), f.reason.substr(a + 1, b - a - 1), f.reason.substr(b + 1)});
+    }
+  }
+  std::vector<bool> told(problems.size(), false);
+  for (size_t i = 0; i < problems.size(); ++i) {
+    if (told[i]) continue;
+    std::vector<std::string> places;
+    for (size_t j = i; j < problems.size(); ++j) {
+      if (!told[j] && problems[j][0] == problems[i][0] && problems[j][2] == problems[i][2]) {
+        places.push_back(problems[j][1]);
+        told[j] = true;
+      }
+    }
+    editedBad = editedBad || problems[i][0] == "an edited instance";
+    bad.push_back("the state of " + problems[i][0] + " loaded " + placesText(places) + problems[i][2]);
+  }
+  const std::string loads = "loaded before setupProcessing, after setActive(true) and between process calls, in the "
+                            "process that saved it and in a fresh one, ";
   if (bad.empty()) {
-    r->Pass(check, loads + (names.empty() ? std::string("the state of an untouched instance sounds as before the save "
-                                                        "(no parameter to set)")
-                                          : Sprintf("the states of an untouched instance and of one with %d parameters "
-                                                    "set in an editor sound as before the save",
-                                                    names.size())));
-  } else if (names.empty()) {
+    r->Pass(kStateCheck, loads + (editedNote.empty() ? std::string("the state of an untouched instance sounds as before "
+                                                                   "the save (no parameter to set)")
+                                                     : "the states of an untouched instance and of one with " +
+                                                           editedNote.substr(0, editedNote.find(':')) +
+                                                           " sound as before the save"));
+  } else if (editedNote.empty()) {
     // Nothing to lose (the state round trip says so too): a host's message
     // at most, never another sound.
-    r->Warn(check, JoinText(bad, "; ") + " (it has no parameter to lose)");
-  } else if (bad.size() == untouchedFindings) {
-    r->Fail(check, JoinText(bad, "; "));
+    r->Warn(kStateCheck, JoinText(bad, "; ") + " (it has no parameter to lose)");
   } else {
-    r->Fail(check, JoinText(bad, "; ") +
-                       Sprintf(" (%d parameters set in an editor: %s)", names.size(), JoinText(names, ", ")));
+    r->Fail(kStateCheck, JoinText(bad, "; ") + (editedBad ? " (" + editedNote + ")" : std::string()));
   }
 }
 
@@ -247,7 +403,7 @@ void defaults(const Target& t, Report* r) {
 }  // namespace
 
 void CheckHostUse(const Target& t, Report* r) {
-  Isolated("state in a host's order", kGroupTimeoutSeconds, [&](Report* r) { stateInHostOrder(t, r); }, r);
+  stateInHostOrder(t, r);
   Isolated("host use", kGroupTimeoutSeconds, [&](Report* r) {
     Probe shape;
     if (Error err = probe(t, &shape)) return r->Fail("host use", err.Message());
