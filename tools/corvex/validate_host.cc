@@ -94,6 +94,7 @@ class SavedSound {
   ~SavedSound() {
     if (file_ != nullptr) std::fclose(file_);
   }
+  bool usable() const { return file_ != nullptr; }
   SavedSound(const SavedSound&) = delete;
   SavedSound& operator=(const SavedSound&) = delete;
 
@@ -300,8 +301,12 @@ void stateInHostOrder(const Target& t, Report* r) {
     editedBad = editedBad || problems[i][0] == "an edited instance";
     bad.push_back("the state of " + problems[i][0] + " loaded " + placesText(places) + problems[i][2]);
   }
-  const std::string loads = "loaded before setupProcessing, after setActive(true) and between process calls, in the "
-                            "process that saved it and in a fresh one, ";
+  // Without a temporary file (no writable TMPDIR) the fresh loads cannot run.
+  const std::string loads = untouched.usable() && edited.usable()
+                                ? "loaded before setupProcessing, after setActive(true) and between process calls, in "
+                                  "the process that saved it and in a fresh one, "
+                                : "loaded before setupProcessing, after setActive(true) and between process calls in the "
+                                  "process that saved it (no temporary file for a fresh one), ";
   if (bad.empty()) {
     r->Pass(kStateCheck, loads + (editedNote.empty() ? std::string("the state of an untouched instance sounds as before "
                                                                    "the save (no parameter to set)")
