@@ -323,8 +323,8 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
           << r.out;
     }
     if (std::string(c.cls) == "Foreign Dry Until Changed") {
-      for (const char* part : {"the state of an untouched instance loaded before setupProcessing, after setActive(true) and "
-                               "between process calls in this process sounds other",
+      for (const char* part : {"the state of an untouched instance loaded before setupProcessing and after "
+                               "setActive(true) in this process",
                                "the state of an edited instance loaded before setupProcessing, after setActive(true) and "
                                "between process calls in a fresh process sounds other"}) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;

@@ -83,8 +83,9 @@ constexpr char kStateCheck[] = "state in a host's order";
 // Internal to the check's children: the parameters set in the editor.
 constexpr char kEditedNote[] = "state in a host's order: edited";
 
-// A saved state, the input's channel count and the sound before the save,
-// handed from the child that made them to the fresh children that load it
+// A saved state, the input's channel count and the sound before the save
+// (from the input's start, and after the calls of silence a load between
+// process calls comes after), handed from the child that made them to the fresh children that load it
 // (which then need no instance of their own to learn the signal): an
 // unnamed temporary file they share with the parent, gone when validate
 // exits.
@@ -98,12 +99,14 @@ class SavedSound {
   SavedSound(const SavedSound&) = delete;
   SavedSound& operator=(const SavedSound&) = delete;
 
-  void Put(int inputs, const std::vector<uint8_t>& state, const Channels& out) {
-    if (file_ == nullptr) return;
+  void Put(int inputs, const std::vector<uint8_t>& state, const Channels& out, const Channels& afterSilence) {
+    if (file_ == nullptr || afterSilence.size() != out.size()) return;
     const uint64_t head[4] = {static_cast<uint64_t>(inputs), state.size(), out.size(), out.empty() ? 0 : out[0].size()};
     std::string bytes(reinterpret_cast<const char*>(head), sizeof head);
     bytes.append(reinterpret_cast<const char*>(state.data()), state.size());
-    for (const auto& ch : out) bytes.append(reinterpret_cast<const char*>(ch.data()), ch.size() * sizeof(float));
+    for (const Channels* c : {&out, &afterSilence}) {
+      for (const auto& ch : *c) bytes.append(reinterpret_cast<const char*>(ch.data()), ch.size() * sizeof(float));
+    }
     const int fd = fileno(file_);
     for (size_t done = 0; done < bytes.size();) {
       const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -113,7 +116,7 @@ class SavedSound {
   }
   // False when nothing was put (the run that makes it failed, or it had no
   // parameter to set).
-  bool Get(int* inputs, std::vector<uint8_t>* state, Channels* out) const {
+  bool Get(int* inputs, std::vector<uint8_t>* state, Channels* out, Channels* afterSilence) const {
     uint64_t head[4] = {};
     if (file_ == nullptr || !readAt(0, head, sizeof head) || head[0] > 1024 || head[2] == 0 || head[2] > 1024 ||
         head[3] > (1u << 28)) {
@@ -122,12 +125,15 @@ class SavedSound {
     *inputs = static_cast<int>(head[0]);
     state->resize(head[1]);
     out->assign(head[2], std::vector<float>(head[3]));
+    *afterSilence = *out;
     off_t at = sizeof head;
     if (!readAt(at, state->data(), state->size())) return false;
     at += static_cast<off_t>(state->size());
-    for (auto& ch : *out) {
-      if (!readAt(at, ch.data(), ch.size() * sizeof(float))) return false;
-      at += static_cast<off_t>(ch.size() * sizeof(float));
+    for (Channels* c : {out, afterSilence}) {
+      for (auto& ch : *c) {
+        if (!readAt(at, ch.data(), ch.size() * sizeof(float))) return false;
+        at += static_cast<off_t>(ch.size() * sizeof(float));
+      }
     }
     return true;
   }
@@ -192,16 +198,26 @@ std::string problem(const char* what, const std::string& where, const std::strin
 
 // Loads `saved.state` at `at` into a fresh instance and compares its sound
 // with `saved.out`; a problem, or empty.
+// Loaded between process calls, a plug-in may start its time afresh (a
+// loop from its start) or run on (an oscillator through the silence): it
+// must sound as one of the two.
 std::string loadAndCompare(const Target& t, const Channels& signal, const std::vector<uint8_t>& state,
-                           const Channels& before, const LoadPoint& at) {
+                           const Channels& before, const Channels& afterSilence, const LoadPoint& at) {
   RunPlan loaded = hostPlan();
   loaded.state = state;
   loaded.stateLoad = at.load;
   RunResult res;
   if (Error err = Run(t, signal, loaded, &res)) return ": " + err.Message();
   const size_t half = signal[0].size() / 2;
-  int64_t where = 0;
-  const double d = MaxDifference(from(before, half), from(res.out, half), &where);
+  int64_t where = 0, whereLater = 0;
+  double d = MaxDifference(from(before, half), from(res.out, half), &where);
+  if (at.load == RunPlan::StateLoad::kBetweenCalls) {
+    const double later = MaxDifference(from(afterSilence, half), from(res.out, half), &whereLater);
+    if (later < d) {
+      d = later;
+      where = whereLater;
+    }
+  }
   if (d <= kSameSound) return "";
   return Sprintf(" sounds other than before the save, by %s at sample %d", Describe(d), where + static_cast<int64_t>(half));
 }
@@ -224,7 +240,16 @@ void saveAndLoadHere(const Target& t, SavedSound* untouchedSound, SavedSound* ed
       return r->Fail(kStateCheck, "an untouched instance: " + err.Message());
     }
   }
-  untouchedSound->Put(shape.channels, first.state, first.out);
+  // What a state loaded between process calls may also sound like: the
+  // same run after the same calls of silence.
+  auto afterSilence = [&](RunPlan plan, RunResult* out) {
+    plan.keepState = false;
+    plan.stateLoad = RunPlan::StateLoad::kBetweenCalls;
+    return Run(t, signal, plan, out);
+  };
+  RunResult firstLater;
+  if (Error err = afterSilence(untouched, &firstLater)) return r->Fail(kStateCheck, "an untouched instance: " + err.Message());
+  untouchedSound->Put(shape.channels, first.state, first.out, firstLater.out);
   RunPlan edited = hostPlan();
   edited.keepState = true;
   edited.edits = true;
@@ -234,18 +259,23 @@ void saveAndLoadHere(const Target& t, SavedSound* untouchedSound, SavedSound* ed
     edited.changes.push_back({0, p.id, AwayFromDefault(p)});
     names.push_back(Quote(p.title));
   }
-  std::vector<std::pair<const char*, RunResult>> saved = {{"an untouched instance", first}};
+  struct Saved {
+    const char* what;
+    RunResult result, later;
+  };
+  std::vector<Saved> saved = {{"an untouched instance", first, firstLater}};
   if (!names.empty()) {
     r->Pass(kEditedNote, Sprintf("%d parameters set in an editor: %s", names.size(), JoinText(names, ", ")));
-    RunResult res;
+    RunResult res, later;
     if (Error err = Run(t, signal, edited, &res)) return r->Fail(kStateCheck, "an edited instance: " + err.Message());
-    editedSound->Put(shape.channels, res.state, res.out);
-    saved.emplace_back("an edited instance", std::move(res));
+    if (Error err = afterSilence(edited, &later)) return r->Fail(kStateCheck, "an edited instance: " + err.Message());
+    editedSound->Put(shape.channels, res.state, res.out, later.out);
+    saved.push_back({"an edited instance", std::move(res), std::move(later)});
   }
-  for (const auto& [what, before] : saved) {
+  for (const Saved& s : saved) {
     for (const LoadPoint& at : kLoadPoints) {
-      const std::string found = loadAndCompare(t, signal, before.state, before.out, at);
-      if (!found.empty()) r->Fail(kStateCheck, problem(what, at.name, found));
+      const std::string found = loadAndCompare(t, signal, s.result.state, s.result.out, s.later.out, at);
+      if (!found.empty()) r->Fail(kStateCheck, problem(s.what, at.name, found));
     }
   }
 }
@@ -255,10 +285,10 @@ void saveAndLoadHere(const Target& t, SavedSound* untouchedSound, SavedSound* ed
 void loadInFreshProcess(const Target& t, const SavedCase& saved, const LoadPoint& at, Report* r) {
   int inputs = 0;
   std::vector<uint8_t> state;
-  Channels before;
-  if (!saved.sound->Get(&inputs, &state, &before)) return;
+  Channels before, afterSilence;
+  if (!saved.sound->Get(&inputs, &state, &before, &afterSilence)) return;
   const Channels signal = TestSignal(inputs, static_cast<int64_t>(before[0].size()), kRate);
-  const std::string found = loadAndCompare(t, signal, state, before, at);
+  const std::string found = loadAndCompare(t, signal, state, before, afterSilence, at);
   if (!found.empty()) r->Fail(kStateCheck, problem(saved.what, std::string(at.name) + kFresh, found));
 }
 

@@ -56,7 +56,7 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
   const std::vector<int32_t>& inBuses = s->busChannels(0);
   const std::vector<int32_t>& outBuses = s->busChannels(1);
   hostlib::ProcessBlock block(inBuses, outBuses, plan.maxBlock);
-  if (!plan.state.empty() && plan.stateLoad == StateLoad::kBetweenCalls) {
+  if (plan.stateLoad == StateLoad::kBetweenCalls) {
     block.Fill(0.0f);
     block.data()->numSamples = std::min(plan.blocks[0] > 0 ? plan.blocks[0] : 512, plan.maxBlock);
     for (int i = 0; i < plan.silentBlocks; ++i) {

@@ -37,6 +37,9 @@ struct RunPlan {
   // Where a host loads a state: before setupProcessing (opening a project),
   // after setActive(true), or between process calls (a preset chosen while
   // playing: after `silentBlocks` calls of silence, before the input).
+  // kBetweenCalls without a state gives those calls of silence alone: what
+  // a loaded state must sound like, for a plug-in whose sound moves with
+  // time (an oscillator runs on through the silence).
   enum class StateLoad { kBeforeSetup, kAfterActivate, kBetweenCalls } stateLoad = StateLoad::kBeforeSetup;
   int silentBlocks = 4;
   bool keepState = false;               // getState after the run into RunResult::state
