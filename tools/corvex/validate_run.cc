@@ -182,6 +182,28 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
   return Error();
 }
 
+RunPlan HostPlan() {
+  RunPlan p;
+  p.maxBlock = 512;
+  p.blocks = {512};
+  return p;
+}
+
+Error ProbeShape(const Target& t, ClassShape* out, bool setUp) {
+  std::unique_ptr<hostlib::Session> s;
+  if (Error err = OpenSession(t, &s)) return err;
+  out->channels = std::max(InputChannels(*s), 1);
+  out->params = s->parameters();
+  if (!setUp) {
+    out->latency = s->Latency();
+    return Error();
+  }
+  if (Error err = s->Start(kHostRate, 512)) return err;
+  out->latency = s->Latency();
+  out->tail = s->Tail();
+  return s->Stop();
+}
+
 double MaxDifference(const Channels& a, const Channels& b, int64_t* at) {
   if (a.size() != b.size()) return std::numeric_limits<double>::infinity();
   double worst = 0;

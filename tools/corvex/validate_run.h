@@ -60,6 +60,24 @@ struct RunResult {
   int64_t outputEvents = 0;   // and output events
 };
 
+// The rate the host-use checks run at.
+inline constexpr double kHostRate = 48000;
+
+// Blocks of 512 under a maximum of 512, as a host sets up for the buffer it
+// sends (some plug-ins do their work only in blocks of the maximum).
+RunPlan HostPlan();
+
+// What the host-use checks learn of a class before they run it.
+struct ClassShape {
+  int channels = 1;
+  uint32_t latency = 0, tail = 0;  // after setupProcessing at kHostRate
+  std::vector<hostlib::ParameterReport> params;
+};
+
+// `setUp` false: the latency as reported before setupProcessing, for a
+// check whose first instance set up must be its own.
+Error ProbeShape(const Target& t, ClassShape* out, bool setUp = true);
+
 // A deterministic test signal for `channels` channels: a rising tone under
 // low noise, peaking near -6 dBFS.
 Channels TestSignal(int channels, int64_t frames, double rate);
