@@ -436,7 +436,6 @@ Error AudioWriter::Close() {
   if (file_ == nullptr) return Error();
   if (Error err = flush()) return err;
   SNDFILE* f = std::exchange(file_, nullptr);
-  sf_write_sync(f);
   if (const int rc = sf_close(f); rc != 0) return Errorf("close: %s", sf_error_number(rc));
   if (floatWavFd_ >= 0) return extendFmtChunk(floatWavFd_);
   return Error();

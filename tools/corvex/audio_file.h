@@ -92,7 +92,8 @@ class AudioWriter {
 
   // Collected into large chunks before they go to the file.
   Error Write(const float* interleaved, int64_t frames);
-  // Flushes and closes; the file is complete only after this.
+  // Flushes and closes; the file is complete only after this (its sync to
+  // the disk is the caller's: the output file commits with one).
   Error Close();
   bool isInteger() const { return scale_ > 0; }
   int64_t clippedSamples() const { return clipped_; }
