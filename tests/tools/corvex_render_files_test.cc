@@ -66,6 +66,53 @@ TEST(CorvexRenderFiles, EveryContainerOfPlainSamplesIsRead) {
       << r.err;
 }
 
+// info of an audio file names what the render reads: the container and the
+// samples, the channels, rate and length; refused files give the render's reason.
+TEST(CorvexRenderFiles, InfoNamesTheContainerAndSamples) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    int format;
+    const char* container;
+    const char* samples;
+  } files[] = {
+      {"a.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, "RF64 (RIFF 64)", "pcm16"},
+      {"a.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, "W64 (SoundFoundry WAVE 64)", "float"},
+      {"a.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, "CAF (Apple Core Audio File)", "pcm24"},
+      {"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FLAC (Free Lossless Audio Codec)", "pcm16"},
+      {"a.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, "WAV (Microsoft)", "double"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = dir.path() + "/" + f.name;
+    WriteAudio(path, ramp(f.format, 24000));
+    const ToolOutcome text = RunCorvex({"info", path});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "Audio file  \"" + path + "\"\nContainer   " + f.container + "\nSamples     " + f.samples +
+                            "\nChannels    2\nRate        48000 Hz\nFrames      24000 (0.500 s)\n");
+    const ToolOutcome json = RunCorvex({"info", "--json", path});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, "{\n  \"audioFile\": \"" + path + "\",\n  \"container\": \"" + f.container +
+                            "\",\n  \"samples\": \"" + f.samples +
+                            "\",\n  \"channels\": 2,\n  \"sampleRate\": 48000,\n  \"frames\": 24000,\n"
+                            "  \"declaredFrames\": 24000\n}\n");
+  }
+  // A header promising more than the file holds.
+  const std::string cut = dir.path() + "/cut.wav";
+  WriteAudio(cut, ramp(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 24000));
+  ASSERT_EQ(::truncate(cut.c_str(), static_cast<off_t>(ReadBytes(cut).size() - 4 * 12000)), 0);
+  EXPECT_NE(RunCorvex({"info", cut}).out.find("Frames      12000 (0.250 s); the header promises 24000: the file is cut "
+                                             "short\n"),
+            std::string::npos);
+  WriteAudio(dir.path() + "/adpcm.w64", Audio{SF_FORMAT_W64 | SF_FORMAT_IMA_ADPCM, 2, 48000, ramp(0, 1000).samples});
+  const ToolOutcome refused = RunCorvex({"info", dir.path() + "/adpcm.w64"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("ima-adpcm samples in a W64 (SoundFoundry WAVE 64) file are not read here"),
+            std::string::npos)
+      << refused.err;
+}
+
 // The sample rate field of an AIFF header (80-bit extended) set to `bytes`.
 void patchAiffRate(const std::string& path, const unsigned char (&bytes)[10]) {
   std::string data = ReadBytes(path);
