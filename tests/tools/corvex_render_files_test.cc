@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,25 @@ TEST(CorvexRenderFiles, InfoNamesTheContainerAndSamples) {
   EXPECT_NE(refused.err.find("ima-adpcm samples in a W64 (SoundFoundry WAVE 64) file are not read here"),
             std::string::npos)
       << refused.err;
+}
+
+// A rename lasts only once its folder is synced: the file is synced, renamed
+// onto OUT, then the folder is synced (the interposer logs the calls).
+TEST(CorvexRenderFiles, TheFolderIsSyncedAfterTheRename) {
+  ScratchDir dir;
+  const std::string folder = std::filesystem::canonical(dir.MakeDir("out")).string();
+  const std::string in = dir.path() + "/in.wav", out = folder + "/out.wav", log = dir.path() + "/calls.log";
+  WriteAudio(in, ramp(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3000));
+  std::vector<std::string> env = PreloadInterposer();
+  env.insert(env.end(), {"CORVEX_SYNC_LOG=" + log, kEnv[0]});
+  const ToolOutcome r = RunCorvex({"render", kTestplug, in, out, "--quiet"}, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string calls = ReadBytes(log);
+  const size_t renamed = calls.find("renameat " + out + "\n");
+  ASSERT_NE(renamed, std::string::npos) << calls;
+  const size_t fileSynced = calls.rfind("fsync file " + folder + "/", renamed);
+  EXPECT_NE(fileSynced, std::string::npos) << calls;
+  EXPECT_NE(calls.find("fsync folder " + folder + "\n", renamed), std::string::npos) << calls;
 }
 
 // The sample rate field of an AIFF header (80-bit extended) set to `bytes`.

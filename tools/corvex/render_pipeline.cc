@@ -38,13 +38,15 @@ BlockRing::BlockRing(size_t blocks, size_t samplesPerBlock, bool consumerPrepare
 void BlockRing::Prepare() {
   for (size_t i = 0; i < blocks_.size(); ++i) {
     std::fill_n(blocks_[i].samples, samplesPerBlock_, 0.0f);
-    bool wake;
+    bool wake, done;
     {
       std::lock_guard lock(mu_);
       usable_ = i + 1;
       wake = producerWaits_;
+      done = lastFilled_;  // a short stream needs no more
     }
     if (wake) changed_.notify_all();
+    if (done) return;
   }
 }
 
@@ -63,6 +65,7 @@ void BlockRing::Fill() {
     std::lock_guard lock(mu_);
     ++count_;
     const Block& b = blocks_[(head_ + count_ - 1) % blocks_.size()];
+    lastFilled_ = lastFilled_ || b.last;
     wake = consumerWaits_ && (count_ >= wakeConsumer_ || b.last);
   }
   if (wake) changed_.notify_all();

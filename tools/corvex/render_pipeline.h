@@ -60,7 +60,8 @@ class BlockRing {
   Block* Filled();
   void Release();
   // Consumer, before anything else: touches every block's memory in turn,
-  // each handed to the producer as soon as it is.
+  // each handed to the producer as soon as it is, until all are or the
+  // producer has filled its last block.
   void Prepare();
   // The consumer gives up: the producer's waits return.
   void Stop();
@@ -75,6 +76,7 @@ class BlockRing {
   size_t count_ = 0;  // filled blocks, from head_
   size_t usable_;     // blocks the producer may use (all, or those Prepared)
   bool stopped_ = false;
+  bool lastFilled_ = false;  // the producer is done
   bool producerWaits_ = false;
   bool consumerWaits_ = false;
   size_t wakeProducer_;  // free blocks that wake a waiting producer
