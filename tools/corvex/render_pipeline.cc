@@ -291,8 +291,15 @@ void OutputStream::writeAll() {
   // The samples go to the disk here, on the file's thread, while the
   // plug-in's thread stops the plug-in; the closing sync is then left with
   // the header. A failure here (a full disk found late) is the writer's.
+  // Not under errMu_: the plug-in's thread goes on meanwhile.
+  {
+    std::lock_guard lock(errMu_);
+    if (fd_ < 0 || err_) return;
+  }
+  Error e = writer_.Flush();
+  if (!e && ::fdatasync(fd_) != 0) e = Errorf("write to the disk: %s", ErrnoText(errno));
   std::lock_guard lock(errMu_);
-  if (fd_ >= 0 && !err_ && ::fdatasync(fd_) != 0) err_ = Errorf("write to the disk: %s", ErrnoText(errno));
+  if (e) err_ = e;
 }
 
 Error OutputStream::hand(bool last) {

@@ -136,7 +136,8 @@ class OutputStream {
   // and writes them to `writer`, on a thread of its own; `writer` must
   // outlive the stream and may be used again after Finish. With the file's
   // descriptor `fd` the thread also starts the disk write-back of what it
-  // wrote, every 2 MiB, so the closing sync finds little left to wait for.
+  // wrote, every 2 MiB, and syncs the samples once the last block is
+  // written, so the closing sync finds little left to wait for.
   OutputStream(AudioWriter& writer, int32_t channels, int fd = -1);
   ~OutputStream();
   OutputStream(const OutputStream&) = delete;
