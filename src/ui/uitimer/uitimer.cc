@@ -4,15 +4,10 @@
 #include "ui/uitimer/uitimer.h"
 
 #include <atomic>
-#include <ctime>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
-#include "base/format.h"
-#include "platform/local_time.h"
-#include "platform/stderr.h"
+#include "ui/uitimer/callbacks.h"
+#include "ui/uitimer/load_once.h"
 
 namespace corvex::uitimer {
 
@@ -46,63 +41,15 @@ struct entryPoints {
   void (*poolPop)(void* pool);
 };
 
-// Process-wide state. `ticks` and `nextID` under `mu`; the loaded entry
-// points are written once under `loadMu` and only read afterwards.
-std::mutex mu;
-std::unordered_map<uintptr_t, std::shared_ptr<const Callback>> ticks;
-uintptr_t nextID = 0;
-
-std::mutex loadMu;
-bool cfOnce = false;  // the load was tried
-Error cfErr;          // its outcome
+// The loaded entry points, written once by the load and only read afterwards.
 entryPoints cf{};
 const void* commonModes = nullptr;
-Loader* currentLoader() {
-  static Loader loader = SystemLoader();
-  return &loader;
-}
-
-void logTickFault(const std::string& fault) {
-  std::time_t now = std::time(nullptr);
-  const std::tm local = platform::LocalTime(now);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
-  std::string line = Sprintf("%s uitimer: panic in tick: %s\n", stamp, fault);
-  platform::WriteStderr(line);
-}
 
 // Called by the run loop on the main thread with the timer's identifier.
 void callout(void* /*timer*/, void* info) {
   void* pool = cf.poolPush();
-  std::shared_ptr<const Callback> callback;
-  {
-    std::lock_guard lock(mu);
-    auto it = ticks.find(reinterpret_cast<uintptr_t>(info));
-    if (it != ticks.end()) callback = it->second;
-  }
-  try {
-    if (callback) (*callback)();
-  } catch (const std::exception& e) {
-    logTickFault(e.what());
-  } catch (...) {
-    if (std::current_exception() == nullptr) {  // thread cancellation passes on
-      cf.poolPop(pool);
-      throw;
-    }
-    logTickFault("unknown fault");
-  }
+  Fire(reinterpret_cast<uintptr_t>(info), [](void* p) { cf.poolPop(p); }, pool);
   cf.poolPop(pool);
-}
-
-// Drops the timer's callback. Its captures are destroyed after unlocking:
-// their destructors may stop other timers.
-void forget(uintptr_t id) {
-  std::shared_ptr<const Callback> gone;
-  std::lock_guard lock(mu);
-  auto it = ticks.find(id);
-  if (it == ticks.end()) return;
-  gone = std::move(it->second);
-  ticks.erase(it);
 }
 
 Error resolveAll(Loader& loader) {
@@ -140,42 +87,25 @@ Error resolveAll(Loader& loader) {
   return Error();
 }
 
-// Loads the system functions on the first call; every call returns the
-// outcome of that first one.
-Error load() {
-  std::lock_guard lock(loadMu);
-  if (cfOnce) return cfErr;
-  cfOnce = true;
-  try {
-    cfErr = resolveAll(*currentLoader());
-  } catch (const std::exception& e) {
-    cfErr = Errorf("uitimer: loading CoreFoundation: %v", e.what());
-  } catch (...) {
-    if (std::current_exception() == nullptr) throw;
-    cfErr = Errorf("uitimer: loading CoreFoundation: %v", "unknown fault");
-  }
-  return cfErr;
+LoadOnce& once() {
+  static LoadOnce load(resolveAll, "CoreFoundation");
+  return load;
 }
 
 }  // namespace
 
 Started Start(std::chrono::nanoseconds interval, Callback callback) {
   if (interval.count() <= 0 || !callback) return {Stop(), Error::New("uitimer: invalid interval or callback")};
-  if (Error err = load()) return {Stop(), err};
+  if (Error err = once().Load()) return {Stop(), err};
 
-  uintptr_t id;
-  {
-    std::lock_guard lock(mu);
-    id = ++nextID;
-    ticks[id] = std::make_shared<const Callback>(std::move(callback));
-  }
+  const uintptr_t id = Remember(std::move(callback));
   const auto whole = std::chrono::duration_cast<std::chrono::seconds>(interval);
   const double seconds =
       static_cast<double>(whole.count()) + static_cast<double>((interval - whole).count()) / 1e9;
   CFRunLoopTimerContext context{0, reinterpret_cast<void*>(id), nullptr, nullptr, nullptr};
   void* timer = cf.cfTimerCreate(nullptr, cf.cfAbsoluteTime() + seconds, seconds, 0, 0, callout, &context);
   if (timer == nullptr) {
-    forget(id);
+    Forget(id);
     return {Stop(), Error::New("uitimer: CFRunLoopTimerCreate failed")};
   }
   cf.cfRunLoopAddTimer(cf.cfRunLoopGetMain(), timer, commonModes);
@@ -183,7 +113,7 @@ Started Start(std::chrono::nanoseconds interval, Callback callback) {
   auto stopped = std::make_shared<std::atomic<bool>>(false);
   Stop stop = [id, timer, stopped] {
     if (stopped->exchange(true)) return;
-    forget(id);
+    Forget(id);
     cf.cfTimerInvalidate(timer);
     cf.cfRelease(timer);
   };
@@ -191,12 +121,10 @@ Started Start(std::chrono::nanoseconds interval, Callback callback) {
 }
 
 void ResetForTesting(Loader loader) {
-  std::lock_guard lock(loadMu);
-  *currentLoader() = std::move(loader);
-  cfOnce = false;
-  cfErr = Error();
-  cf = entryPoints{};
-  commonModes = nullptr;
+  once().Reset(std::move(loader), [] {
+    cf = entryPoints{};
+    commonModes = nullptr;
+  });
 }
 
 }  // namespace corvex::uitimer

@@ -12,14 +12,11 @@
 #include <windows.h>
 
 #include <atomic>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 #include "base/format.h"
-#include "platform/local_time.h"
-#include "platform/stderr.h"
+#include "ui/uitimer/callbacks.h"
+#include "ui/uitimer/load_once.h"
 #include "ui/uitimer/uitimer.h"
 
 namespace corvex::uitimer {
@@ -41,62 +38,16 @@ struct entryPoints {
   LONG_PTR(WINAPI* getWindowLongPtr)(HWND, int);
 };
 
-// Process-wide state. `ticks` and `nextID` under `mu`; the entry points and
-// the window class are written once under `loadMu` and only read afterwards.
-std::mutex mu;
-std::unordered_map<uintptr_t, std::shared_ptr<const Callback>> ticks;
-uintptr_t nextID = 0;
-
-std::mutex loadMu;
-bool loaded = false;  // the load was tried
-Error loadErr;        // its outcome
+// The entry points and the window class, written once by the load and only
+// read afterwards.
 entryPoints user32{};
 HINSTANCE module = nullptr;
 wchar_t className[64] = {};
 ATOM windowClass = 0;
 
-Loader* currentLoader() {
-  static Loader loader = SystemLoader();
-  return &loader;
-}
-
-void logTickFault(const std::string& fault) {
-  const std::tm local = platform::LocalTime(std::time(nullptr));
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
-  platform::WriteStderr(Sprintf("%s uitimer: panic in tick: %s\n", stamp, fault));
-}
-
-// Drops the timer's callback. Its captures are destroyed after unlocking:
-// their destructors may stop other timers.
-void forget(uintptr_t id) {
-  std::shared_ptr<const Callback> gone;
-  std::lock_guard lock(mu);
-  auto it = ticks.find(id);
-  if (it == ticks.end()) return;
-  gone = std::move(it->second);
-  ticks.erase(it);
-}
-
-void fire(uintptr_t id) {
-  std::shared_ptr<const Callback> callback;
-  {
-    std::lock_guard lock(mu);
-    auto it = ticks.find(id);
-    if (it != ticks.end()) callback = it->second;
-  }
-  try {
-    if (callback) (*callback)();
-  } catch (const std::exception& e) {
-    logTickFault(e.what());
-  } catch (...) {
-    logTickFault("unknown fault");
-  }
-}
-
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TIMER && wParam == kTimerID) {
-    fire(static_cast<uintptr_t>(user32.getWindowLongPtr(window, GWLP_USERDATA)));
+    Fire(static_cast<uintptr_t>(user32.getWindowLongPtr(window, GWLP_USERDATA)));
     return 0;
   }
   return user32.defWindowProc(window, message, wParam, lParam);
@@ -156,23 +107,16 @@ Error resolveAll(Loader& loader) {
   return registerWindowClass();
 }
 
-Error load() {
-  std::lock_guard lock(loadMu);
-  if (loaded) return loadErr;
-  loaded = true;
-  try {
-    loadErr = resolveAll(*currentLoader());
-  } catch (const std::exception& e) {
-    loadErr = Errorf("uitimer: loading USER32: %v", e.what());
-  }
-  return loadErr;
+LoadOnce& once() {
+  static LoadOnce load(resolveAll, "USER32");
+  return load;
 }
 
 }  // namespace
 
 Started Start(std::chrono::nanoseconds interval, Callback callback) {
   if (interval.count() <= 0 || !callback) return {Stop(), Error::New("uitimer: invalid interval or callback")};
-  if (Error err = load()) return {Stop(), err};
+  if (Error err = once().Load()) return {Stop(), err};
 
   // Whole milliseconds, rounded up (Win32 timers count in them).
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(interval).count();
@@ -180,15 +124,10 @@ Started Start(std::chrono::nanoseconds interval, Callback callback) {
 
   HWND window = user32.createWindow(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
   if (window == nullptr) return {Stop(), Error::New("uitimer: CreateWindowExW failed")};
-  uintptr_t id;
-  {
-    std::lock_guard lock(mu);
-    id = ++nextID;
-    ticks[id] = std::make_shared<const Callback>(std::move(callback));
-  }
+  const uintptr_t id = Remember(std::move(callback));
   user32.setWindowLongPtr(window, GWLP_USERDATA, static_cast<LONG_PTR>(id));
   if (user32.setTimer(window, kTimerID, static_cast<UINT>(ms), nullptr) == 0) {
-    forget(id);
+    Forget(id);
     user32.destroyWindow(window);
     return {Stop(), Error::New("uitimer: SetTimer failed")};
   }
@@ -196,7 +135,7 @@ Started Start(std::chrono::nanoseconds interval, Callback callback) {
   auto stopped = std::make_shared<std::atomic<bool>>(false);
   Stop stop = [id, window, stopped] {
     if (stopped->exchange(true)) return;
-    forget(id);
+    Forget(id);
     user32.killTimer(window, kTimerID);
     user32.destroyWindow(window);
   };
@@ -204,13 +143,11 @@ Started Start(std::chrono::nanoseconds interval, Callback callback) {
 }
 
 void ResetForTesting(Loader loader) {
-  std::lock_guard lock(loadMu);
-  *currentLoader() = std::move(loader);
-  if (windowClass != 0) user32.unregisterClass(className, module);
-  windowClass = 0;
-  loaded = false;
-  loadErr = Error();
-  user32 = entryPoints{};
+  once().Reset(std::move(loader), [] {
+    if (windowClass != 0) user32.unregisterClass(className, module);
+    windowClass = 0;
+    user32 = entryPoints{};
+  });
 }
 
 }  // namespace corvex::uitimer
