@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "base/format.h"
@@ -288,10 +288,10 @@ void OutputStream::writeAll() {
     ring_.Release();
     if (last) break;
   }
-  // The samples go to the disk here, on the file's thread, while the
-  // plug-in's thread stops the plug-in; the closing sync is then left with
-  // the header. A failure here (a full disk found late) is the writer's.
-  // Not under errMu_: the plug-in's thread goes on meanwhile.
+  // The samples go to the disk here, on the file's thread and outside
+  // errMu_, while the plug-in's thread stops the plug-in; the closing sync
+  // is then left with the header. A failure here (a full disk found late)
+  // is the writer's.
   {
     std::lock_guard lock(errMu_);
     if (fd_ < 0 || err_) return;
