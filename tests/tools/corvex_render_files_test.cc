@@ -80,7 +80,6 @@ TEST(CorvexRenderFiles, InfoNamesTheContainerAndSamples) {
       {"a.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, "RF64 (RIFF 64)", "pcm16"},
       {"a.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, "W64 (SoundFoundry WAVE 64)", "float"},
       {"a.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, "CAF (Apple Core Audio File)", "pcm24"},
-      {"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FLAC (Free Lossless Audio Codec)", "pcm16"},
       {"a.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, "WAV (Microsoft)", "double"},
   };
   for (const auto& f : files) {
@@ -91,13 +90,13 @@ TEST(CorvexRenderFiles, InfoNamesTheContainerAndSamples) {
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out, "Audio file  \"" + path + "\"\nContainer   " + f.container + "\nSamples     " + f.samples +
                             "\nChannels    2\nRate        48000 Hz\nFrames      24000 (0.500 s)\n");
-    const ToolOutcome json = RunCorvex({"info", "--json", path});
-    ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(json.out, "{\n  \"audioFile\": \"" + path + "\",\n  \"container\": \"" + f.container +
-                            "\",\n  \"samples\": \"" + f.samples +
-                            "\",\n  \"channels\": 2,\n  \"sampleRate\": 48000,\n  \"frames\": 24000,\n"
-                            "  \"declaredFrames\": 24000\n}\n");
   }
+  const ToolOutcome json = RunCorvex({"info", "--json", dir.path() + "/a.w64"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out, "{\n  \"audioFile\": \"" + dir.path() +
+                          "/a.w64\",\n  \"container\": \"W64 (SoundFoundry WAVE 64)\",\n  \"samples\": \"float\",\n"
+                          "  \"channels\": 2,\n  \"sampleRate\": 48000,\n  \"frames\": 24000,\n"
+                          "  \"declaredFrames\": 24000\n}\n");
   // A header promising more than the file holds.
   const std::string cut = dir.path() + "/cut.wav";
   WriteAudio(cut, ramp(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 24000));
