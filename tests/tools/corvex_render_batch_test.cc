@@ -6,7 +6,6 @@
 #include <sndfile.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -97,41 +96,6 @@ TEST(RenderPipeline, EveryFrameCrossesTheRingsInOrder) {
         ASSERT_EQ(std::memcmp(&out.samples[static_cast<size_t>(i * channels + c)], &want, sizeof want), 0);
       }
     }
-  }
-}
-
-// The output ring's room comes silent, also once every block has carried
-// sound: a plug-in that leaves its output unwritten renders silence, not an
-// older block. What is committed arrives whole.
-TEST(RenderPipeline, ReservedRoomIsSilent) {
-  ScratchDir dir;
-  const int fd = ::open((dir.path() + "/out.wav").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  cli::AudioWriter writer;
-  ASSERT_FALSE(cli::AudioWriter::Open(fd, cli::FileFormat::kWav, SF_FORMAT_FLOAT, 2, 48000, 0, &writer));
-  constexpr int kStep = 512, kCalls = 600;  // 300 000 frames: the ring goes round more than twice
-  {
-    cli::OutputStream output(writer, 2, fd);
-    for (int call = 0; call < kCalls; ++call) {
-      float* room[2];
-      ASSERT_TRUE(output.Reserve(kStep, room)) << "call " << call;
-      for (float* channel : room) {
-        ASSERT_TRUE(std::all_of(channel, channel + kStep, [](float x) { return x == 0.0f; })) << "call " << call;
-      }
-      // Every other call leaves the room as it came.
-      if (call % 2 == 0) {
-        for (float* channel : room) std::fill_n(channel, kStep, 0.5f);
-      }
-      ASSERT_FALSE(output.Commit(kStep));
-    }
-    ASSERT_FALSE(output.Finish());
-  }
-  ASSERT_FALSE(writer.Close());
-  ::close(fd);
-  const Audio out = ReadAudio(dir.path() + "/out.wav");
-  ASSERT_EQ(out.frames(), int64_t{kStep} * kCalls);
-  for (int64_t i = 0; i < out.frames(); ++i) {
-    ASSERT_EQ(out.at(i, 1), i / kStep % 2 == 0 ? 0.5f : 0.0f) << "frame " << i;
   }
 }
 

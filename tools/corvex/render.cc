@@ -470,9 +470,8 @@ Error Render::loop() {
     const int64_t n = std::min<int64_t>(b.length - from, outFrames_ - written);
     const bool reserved = b.length > 0 && n == b.length && output.Reserve(b.length, reserving.data());
     for (size_t c = 0; c < outputs.size(); ++c) outPointers[c] = reserved ? reserving[c] : outputs[c];
-    // Outputs start from silence, as a host's buffers do (the ring's blocks
-    // come silent from the writer's thread).
-    for (size_t bus = reserved ? 1 : 0; bus < outBuses.size(); ++bus) {
+    // Outputs start from silence, as a host's buffers do.
+    for (size_t bus = 0; bus < outBuses.size(); ++bus) {
       for (int32_t c = 0; c < outBuses[bus]; ++c) {
         std::fill_n(block.channelPointers(1, static_cast<int>(bus))[static_cast<size_t>(c)], b.length, 0.0f);
       }

@@ -29,7 +29,6 @@ BlockRing::BlockRing(size_t blocks, size_t samplesPerBlock, bool consumerPrepare
     : memory_(new float[blocks * samplesPerBlock]),
       blocks_(blocks),
       samplesPerBlock_(samplesPerBlock),
-      consumerPrepares_(consumerPrepares),
       usable_(consumerPrepares ? 0 : blocks),
       wakeProducer_(std::max<size_t>(blocks * 3 / 4, 1)),
       wakeConsumer_(std::max<size_t>(blocks * 3 / 4, 1)) {
@@ -81,8 +80,6 @@ BlockRing::Block* BlockRing::Filled() {
 }
 
 void BlockRing::Release() {
-  // Given back silent, so the producer need not clear what it fills.
-  if (consumerPrepares_) std::fill_n(blocks_[head_].samples, samplesPerBlock_, 0.0f);
   bool wake;
   {
     std::lock_guard lock(mu_);

@@ -41,13 +41,12 @@ namespace corvex::cli {
 class BlockRing {
  public:
   // With `consumerPrepares`, the producer gets a block only once the
-  // consumer has Prepared it, and always silent: the consumer clears each
-  // block it gives back (the output ring: its file thread touches and
-  // clears the memory the plug-in is to write into).
+  // consumer has Prepared it (the output ring: its file thread touches the
+  // memory the plug-in is to write into).
   BlockRing(size_t blocks, size_t samplesPerBlock, bool consumerPrepares = false);
 
   struct Block {
-    float* samples = nullptr;  // samplesPerBlock of them: silent where the consumer prepares, else not initialised
+    float* samples = nullptr;  // samplesPerBlock of them, not initialised
     int64_t frames = 0;        // frames in use
     bool last = false;         // nothing follows this block
     Error err;                 // the producer's failure, with `last`
@@ -73,7 +72,6 @@ class BlockRing {
   std::unique_ptr<float[]> memory_;
   std::vector<Block> blocks_;
   size_t samplesPerBlock_;
-  bool consumerPrepares_;
   size_t head_ = 0;   // the next block the consumer takes
   size_t count_ = 0;  // filled blocks, from head_
   size_t usable_;     // blocks the producer may use (all, or those Prepared)
@@ -149,7 +147,7 @@ class OutputStream {
   // error, once it has failed.
   Error Write(const float* const* channels, int64_t offset, int64_t frames);
   // Room for `frames` frames in the ring without a copy: channels[c] points
-  // there, silent, for the caller to fill before Commit(frames). False when they do
+  // there, for the caller to fill before Commit(frames). False when they do
   // not fit the current block; Write then copies them.
   bool Reserve(int64_t frames, float** channels);
   Error Commit(int64_t frames);
