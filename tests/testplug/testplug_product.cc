@@ -37,7 +37,7 @@ using corvex::plugin::Plugin;
 using corvex::plugin::Processor;
 
 enum class Create { Plain, Fault, Scripted, MidiMapping, Idle, Level, Programs, Cubic, Lowpass, Tube, Gate, Silent,
-                    BlockConvolver, LatencyFollows, Instrument };
+                    BlockConvolver, LatencyFollows, Instrument, Lookahead };
 
 class TestClass final : public Plugin {
  public:
@@ -59,6 +59,7 @@ class TestClass final : public Plugin {
       case Create::BlockConvolver: return newBlockConvolverProcessor();
       case Create::LatencyFollows: return newLatencyFollowsProcessor();
       case Create::Instrument: return newInstrumentProcessor();
+      case Create::Lookahead: return newLookaheadProcessor();
       case Create::Plain: break;
     }
     return newPlainProcessor();
@@ -155,7 +156,8 @@ corvex::product::Product chooseProduct(const char* scenario) {
                  testClass("lowpass", "Testplug Lowpass", Create::Lowpass),
                  testClass("tube", "Testplug Tube", Create::Tube), testClass("gate", "Testplug Gate", Create::Gate),
                  testClass("silent", "Testplug Silent", Create::Silent),
-                 testClass("block-convolver", "Testplug Block Convolver", Create::BlockConvolver)};
+                 testClass("block-convolver", "Testplug Block Convolver", Create::BlockConvolver),
+                 testClass("lookahead", "Testplug Lookahead", Create::Lookahead)};
   } else if (std::strcmp(scenario, "fail-register") == 0) {
     p.Plugins = {testClass("twice", "One"), testClass("twice", "Two")};
   }

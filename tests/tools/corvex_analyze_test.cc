@@ -3,7 +3,9 @@
 // 0.01 dB) and a one-pole lowpass (its response to within 0.01 dB and 0.1
 // degree), the lowpass again with latency, DC and noise (a valve stage's
 // habits), a gate whose response a sine contradicts, a silent class, plus the
-// files and figures it writes.
+// files and figures it writes; the output for silence taken away and the
+// level it sets, a latency that moves while measured, the transfer curve's
+// bend from its best line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/format.h"
 #include "tests/tools/test_dirs.h"
 #include "tests/tools/tool_run.h"
 
@@ -85,7 +88,7 @@ TEST(CorvexAnalyze, CubicCurveGivesItsThirdHarmonic) {
   ScratchDir dir;
   const std::string json = analyze(dir, "Testplug Cubic");
   int seen = 0;
-  for (const std::string& h : objects(json.substr(0, json.find("\"responseLevel\"")), "{\"frequency\": ")) {
+  for (const std::string& h : objects(json.substr(0, json.find("\"transfer\": {")), "{\"frequency\": ")) {
     ++seen;
     // Each tone exactly where asked, so its harmonics sit on their bins.
     const double f = field(h, "frequency");
@@ -118,6 +121,19 @@ TEST(CorvexAnalyze, CubicCurveGivesItsThirdHarmonic) {
   EXPECT_NEAR(field(aliasing[0], "aliased"), h3, kDbTolerance);
   EXPECT_EQ(field(aliasing[0], "frequency"), 15000);
   EXPECT_EQ(field(aliasing[0], "worstFrequency"), 3000);
+  // The transfer curve: static, so every candidate's THD is the same and
+  // the lowest is drawn. Its best line has the fundamental's slope, 3/4, and
+  // the curve bends from it by (x/4 - x^3/3) / (3/4): at most 1/9, at 0.5 and 1.
+  const std::string transfer = objects(json, "\"transfer\": {").at(0);
+  EXPECT_EQ(field(transfer, "frequency"), 50);
+  EXPECT_NEAR(field(transfer, "gain"), 20 * std::log10(0.75), kDbTolerance);
+  EXPECT_NEAR(field(transfer, "offset"), 0, 1e-9);
+  EXPECT_NEAR(field(transfer, "phase"), 0, kPhaseTolerance);
+  EXPECT_NEAR(field(transfer, "deviation"), 20 * std::log10(1 / 9.0), kDbTolerance);
+  EXPECT_NE(transfer.find("\"straight\": false"), std::string::npos);
+  const std::string figure = ReadBytes(dir.path() + "/transfer.svg");
+  EXPECT_NE(figure.find(">output - line, % of peak</text>"), std::string::npos);
+  EXPECT_NE(figure.find("the bend: at most -19.08 dB of the line's peak (11.1 %)"), std::string::npos);
   // The even harmonics are exactly zero: the figure says it cuts them off.
   EXPECT_NE(ReadBytes(dir.path() + "/harmonics.svg").find("values below -160 dB are drawn at the bottom edge"),
             std::string::npos);
@@ -157,7 +173,12 @@ TEST(CorvexAnalyze, OnePoleLowpassGivesItsResponse) {
   for (const char* figure : {"harmonics", "thd", "transfer", "response", "phase", "sweep-1", "aliasing", "impulse"}) {
     EXPECT_EQ(ReadBytes(dir.path() + "/" + figure + ".svg").rfind("<svg ", 0), 0u) << figure;
   }
-  EXPECT_NE(ReadBytes(dir.path() + "/summary.txt").find("Testplug Lowpass at 48000 Hz"), std::string::npos);
+  const std::string summary = ReadBytes(dir.path() + "/summary.txt");
+  EXPECT_NE(summary.find("Testplug Lowpass at 48000 Hz"), std::string::npos);
+  // A linear class: its transfer curve is straight, and said to be.
+  EXPECT_NE(summary.find("  straight: the largest deviation from the line is -1"), std::string::npos) << summary;
+  EXPECT_NE(ReadBytes(dir.path() + "/transfer.svg").find("straight: the deviation from the line stays below -100 dB"),
+            std::string::npos);
 }
 
 // A plug-in whose latency follows the rate it is set up for (1 ms: 44
@@ -180,13 +201,14 @@ TEST(CorvexAnalyze, LatencyReadForTheRateMeasuredAt) {
   EXPECT_GT(seen, 100);
 }
 
-// A lowpass late by 100 samples on a DC of -4e-6 with noise of 1e-6 RMS
-// that no second run repeats (the DC and noise about the size of a -60 dBFS
+// A lowpass late by 100 samples on a DC of -4e-6 with noise of 0.9e-6 RMS
+// (each run's RMS off it by a little: 1e-6 would sit on a dB step) that no
+// second run repeats (the DC and noise about the size of a -60 dBFS
 // impulse's response): the tool measures above them, and its response and
 // its sines agree with the known answer.
 TEST(CorvexAnalyze, ResponseStandsAboveDcAndNoise) {
   ScratchDir dir;
-  const std::string json = analyze(dir, "Testplug Tube");
+  const std::string json = analyze(dir, "Testplug Tube", {"CORVEX_TESTPLUG_NOISE=0.9e-6"});
   EXPECT_NE(json.find("\"latency\": {\"reported\": 100, \"measured\": 100}"), std::string::npos) << json;
   EXPECT_NE(json.find("\"responseLevel\": -40,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"warnings\": []"), std::string::npos) << json;
@@ -223,7 +245,7 @@ TEST(CorvexAnalyze, LatencyAndDcInEveryWindow) {
   EXPECT_NE(json.find("\"latency\": {\"reported\": 20000, \"measured\": 20000}"), std::string::npos) << json;
   EXPECT_NE(json.find("\"responseLevel\": -60,"), std::string::npos) << json;
   int seen = 0;
-  for (const std::string& h : objects(json.substr(0, json.find("\"responseLevel\"")), "{\"frequency\": ")) {
+  for (const std::string& h : objects(json.substr(0, json.find("\"transfer\": {")), "{\"frequency\": ")) {
     ++seen;
     SCOPED_TRACE(h);
     EXPECT_NEAR(field(h, "gain"), lowpass(field(h, "frequency")).magnitudeDb + 20 * std::log10(0.5), kDbTolerance);
@@ -236,9 +258,18 @@ TEST(CorvexAnalyze, LatencyAndDcInEveryWindow) {
     EXPECT_NEAR(field(p, "magnitude"), want.magnitudeDb + 20 * std::log10(0.5), kDbTolerance);
     EXPECT_NEAR(field(p, "phase"), want.phaseDegrees, kPhaseTolerance);
   }
-  // The transfer curve is the output lined up with its input, not the silence before it.
   const std::string summary = ReadBytes(dir.path() + "/summary.txt");
   EXPECT_NE(summary.find("Latency: 20000 samples reported, impulse peak at sample 20000"), std::string::npos);
+  // The transfer curve is the output lined up with its input, not the
+  // silence before it: the lowpass's gain and phase at its frequency, the
+  // DC as its offset, straight.
+  const std::string transfer = objects(json, "\"transfer\": {").at(0);
+  const Lowpass at = lowpass(field(transfer, "frequency"));
+  EXPECT_EQ(field(transfer, "frequency"), 50);
+  EXPECT_NEAR(field(transfer, "gain"), at.magnitudeDb + 20 * std::log10(0.5), kDbTolerance) << transfer;
+  EXPECT_NEAR(field(transfer, "phase"), at.phaseDegrees, kPhaseTolerance) << transfer;
+  EXPECT_NEAR(field(transfer, "offset"), 0.01, 1e-6) << transfer;
+  EXPECT_NE(transfer.find("\"straight\": true"), std::string::npos) << transfer;
 }
 
 // Where the response cannot be trusted the summary says why: a gate's
@@ -268,6 +299,109 @@ TEST(CorvexAnalyze, WarnsWhereTheResponseIsUncertain) {
     const std::string summary = ReadBytes(dir.path() + "/summary.txt");
     for (const std::string& w : c.warnings) EXPECT_NE(summary.find(w), std::string::npos) << w << "\n" << summary;
     EXPECT_EQ(json.find("\"warnings\": []"), std::string::npos) << json;
+  }
+}
+
+// What the class puts out for silence is measured first: the small-signal
+// response is measured that far above it (10^4 times the larger of its
+// noise and its drift, the DC of the second half of the analysed samples
+// less the first's), and that output is taken away from every response. A
+// bias settling the same way in every instance drifts (its noise alone,
+// the RMS about the mean, would give a lower level) and goes away exactly:
+// the response is the lowpass's, up to the loudest level, where a drift
+// within 80 dB of it is a warning.
+TEST(CorvexAnalyze, IdleOutputIsTakenAwayAndSetsTheLevel) {
+  struct Case {
+    const char* settle;
+    int level;
+    bool uncertain;
+  };
+  const Case cases[] = {{"1e-6", -53, false}, {"4e-5", -21, false}, {"1e-2", -20, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settle);
+    ScratchDir dir;
+    const std::string json = analyze(
+        dir, "Testplug Tube",
+        {"CORVEX_TESTPLUG_NOISE=0", "CORVEX_TESTPLUG_DC=0", std::string("CORVEX_TESTPLUG_SETTLE=") + c.settle});
+    EXPECT_NE(json.find(Sprintf("\"responseLevel\": %d,", c.level)), std::string::npos) << json;
+    const std::string summary = ReadBytes(dir.path() + "/summary.txt");
+    EXPECT_EQ(summary.find("its small-signal response is uncertain") != std::string::npos, c.uncertain) << summary;
+    if (c.uncertain) {
+      EXPECT_NE(summary.find("RMS, DC drifting by -0.0022) is within 33 dB of the response's -20 dBFS"), std::string::npos);
+    }
+    const std::vector<std::string> points = responsePoints(json);
+    EXPECT_GT(points.size(), 100u);
+    for (const std::string& p : points) {
+      SCOPED_TRACE(p);
+      EXPECT_NEAR(field(p, "magnitude"), lowpass(field(p, "frequency")).magnitudeDb + 20 * std::log10(0.5), kDbTolerance);
+    }
+  }
+}
+
+// A lookahead whose latency follows its parameter: each setting of the
+// sweep is measured aligned for its own latency (flat, no phase). A latency
+// that moves under the signal: the measurement is sent again after a
+// restart, aligned for the new one, and the summary and the terminal say
+// so; one that moves in every activation is said not to be compensated.
+TEST(CorvexAnalyze, FollowsTheLatencyWhileMeasuring) {
+  struct Case {
+    const char* move;
+    const char* latencies;
+    int64_t measured;
+    std::vector<std::string> warnings;
+    bool aligned;
+  };
+  const Case cases[] = {
+      {"", "0, 250, 500, 750, 1000", 100, {}, true},
+      {"once",
+       "64, 314, 564, 814, 1064",
+       164,
+       {"the plug-in's latency changed while the signal ran, first in harmonics at 100 Hz, -24 dBFS (100 to 164 "
+        "samples): 31 measurement(s) were sent again after restarting the processing, aligned for the new latency\n"},
+       true},
+      {"unannounced",
+       "64, 314, 564, 814, 1064",
+       164,
+       {"aligned for the new latency (31 change(s) came without restartComponent(kLatencyChanged): a host would not "
+        "have followed them)"},
+       true},
+      {"again",
+       "0, 250, 500, 750, 1000",
+       164,
+       {"the plug-in's latency changed again when measured again (31 measurement(s), first in harmonics at 100 Hz, "
+        "-24 dBFS (100 to 164 samples)): each is aligned for the latency at its start; a change mid-measurement is "
+        "not compensated"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.move);
+    ScratchDir dir;
+    const ToolOutcome r = RunCorvex({"analyze", kTestplug, "--class", "Testplug Lookahead", "--out", dir.path()},
+                                    {"CORVEX_TESTPLUG=analysis", std::string("CORVEX_TESTPLUG_MOVE=") + c.move});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string json = ReadBytes(dir.path() + "/summary.json");
+    EXPECT_NE(json.find(Sprintf("\"latency\": {\"reported\": 100, \"measured\": %d}", c.measured)), std::string::npos)
+        << json;
+    EXPECT_NE(json.find(Sprintf("\"latencies\": [%s]", c.latencies)), std::string::npos) << json;
+    // On the terminal and in the summary.
+    for (const std::string& w : c.warnings) {
+      EXPECT_NE(r.err.find(w), std::string::npos) << r.err;
+      EXPECT_NE(r.out.find(w), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(r.err.find("corvex analyze: warning: the plug-in's latency changed") != std::string::npos,
+              !c.warnings.empty())
+        << r.err;
+    if (!c.aligned) continue;
+    // The response and every curve of the sweep: a pure delay, removed.
+    int seen = 0;
+    for (const std::string& p : objects(json.substr(json.find("\"response\": [")), "{\"frequency\": ")) {
+      if (p.find("\"magnitude\"") == std::string::npos) continue;
+      ++seen;
+      SCOPED_TRACE(p);
+      EXPECT_NEAR(field(p, "magnitude"), 0, kDbTolerance);
+      EXPECT_NEAR(field(p, "phase"), 0, kPhaseTolerance);
+    }
+    EXPECT_GT(seen, 3000);
   }
 }
 
@@ -321,7 +455,7 @@ TEST(CorvexAnalyze, AGateKeepsWhatCouldBeMeasured) {
   EXPECT_NE(json.find("\"responseSilent\": true"), std::string::npos);
   EXPECT_NE(json.find("\"latency\": {\"reported\": 0, \"measured\": null}"), std::string::npos);
   int silent = 0, measured = 0;
-  for (const std::string& h : objects(json.substr(0, json.find("\"transferPhase\"")), "{\"frequency\": ")) {
+  for (const std::string& h : objects(json.substr(0, json.find("\"transfer\": {")), "{\"frequency\": ")) {
     const bool quiet = h.find("\"silent\": true") != std::string::npos;
     EXPECT_EQ(quiet, field(h, "level") == -24) << h;
     (quiet ? silent : measured) += 1;

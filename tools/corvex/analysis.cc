@@ -8,6 +8,7 @@
 
 #include "base/format.h"
 #include "corvex/validate_run.h"
+#include "vst3/abi/edit_controller.h"
 
 namespace corvex::cli::analysis {
 namespace {
@@ -47,36 +48,35 @@ int64_t fold(int64_t bin) {
 
 int64_t binOf(double frequency) { return std::llround(frequency * kFftSize / kRate); }
 
+// One class measured: how it is driven, and what its latency did.
 struct Instance {
   const validate::Target& t;
-  Settings settings;
-  int channels = 1;
-  uint32_t latency = 0;
+  RunSetup setup;
+  std::string what;       // the measurement under way, for what its latency did
+  uint32_t latency = 0;   // what the last run was aligned for
+  LatencyMoves* moves = nullptr;
 };
 
 constexpr double kPassThrough = 1e-7;  // -140 dB: an output this close to its input is the input
 
 Error silent() { return Error::New("the output is silent"); }
 
-// Runs `signal` (mono, fed to every input channel) followed by `latency`
-// zeros, and returns channel 0 from `latency` on: the output lined up with
-// the input. Zeros fill the last block, as a host sends whole blocks.
-Error run(const Instance& in, const std::vector<double>& signal, const std::vector<validate::Change>& changes,
+// Runs `signal` with `settings` in force and returns the output lined up
+// with it (analysis_run.h), noting how the latency moved.
+Error run(Instance& in, const std::vector<double>& signal, const std::vector<Setting>& settings,
           std::vector<double>* out) {
-  const size_t block = static_cast<size_t>(in.settings.block);
-  const size_t frames = (signal.size() + in.latency + block - 1) / block * block;
-  Channels c(static_cast<size_t>(in.channels), std::vector<float>(frames));
-  for (auto& ch : c) std::transform(signal.begin(), signal.end(), ch.begin(), [](double v) { return static_cast<float>(v); });
-  validate::RunPlan plan;
-  plan.rate = kRate;
-  plan.maxBlock = in.settings.maxBlock;
-  plan.blocks = {in.settings.block};
-  plan.changes = changes;
-  validate::RunResult r;
-  if (Error err = validate::Run(in.t, c, plan, &r)) return err;
-  if (r.out.empty()) return Error::New("the class has no audio output");
-  if (r.nonFinite > 0) return Errorf("the output holds NaN or infinity (first at sample %d)", r.firstNonFinite);
-  out->assign(r.out[0].begin() + in.latency, r.out[0].begin() + static_cast<std::ptrdiff_t>(in.latency + signal.size()));
+  RunReport r;
+  if (Error err = RunMeasurement(in.t, in.setup, signal, settings, out, &r)) return err;
+  in.latency = r.latency;
+  LatencyMoves& m = *in.moves;
+  m.otherRestarts |= r.otherRestarts;
+  if (r.repeated) {
+    if (m.repeated++ == 0) {
+      m.first = Sprintf("%s (%d to %d samples)", in.what, r.startLatency, r.unsettled() ? r.endLatency : r.latency);
+    }
+    m.unannounced += r.unannounced ? 1 : 0;
+    m.unsettled += r.unsettled() ? 1 : 0;
+  }
   return Error();
 }
 
@@ -108,8 +108,24 @@ bool sameAsInput(const std::vector<double>& x, const std::vector<double>& y, dou
   return true;
 }
 
+// Harmonics 2 to kHighestHarmonic of the tone at `bin` in the power
+// spectrum `p`, over the fundamental, in dB (each folded bin counted once,
+// none on the fundamental or DC).
+double thdOf(const std::vector<double>& p, int64_t bin) {
+  double harmonicPower = 0;
+  std::vector<int64_t> used;
+  for (int k = 2; k <= kHighestHarmonic; ++k) {
+    const int64_t b = fold(bin * k);
+    if (b != bin && b != 0 && std::find(used.begin(), used.end(), b) == used.end()) {
+      used.push_back(b);
+      harmonicPower += p[static_cast<size_t>(b)];
+    }
+  }
+  return 10 * std::log10(std::max(harmonicPower / p[static_cast<size_t>(bin)], 1e-30));
+}
+
 // A silent output is an entry marked silent, its figures NaN.
-Error harmonics(const Instance& in, double frequency, double levelDbfs, Harmonics* h, bool* passedThrough) {
+Error harmonics(Instance& in, double frequency, double levelDbfs, Harmonics* h, bool* passedThrough) {
   const int64_t bin = binOf(frequency);
   const double peak = std::pow(10, levelDbfs / 20);
   const std::vector<double> x = sine(bin, peak);
@@ -128,21 +144,14 @@ Error harmonics(const Instance& in, double frequency, double levelDbfs, Harmonic
   }
   // A coherent sine of peak A has |X[bin]| = A N / 2.
   h->gainDb = db(std::sqrt(fundamental) / (peak * kFftSize / 2));
-  double harmonicPower = 0;
-  std::vector<int64_t> used;
   for (int k = 2; k <= kHighestHarmonic; ++k) {
-    const int64_t b = fold(bin * k);
-    h->dbc.push_back(10 * std::log10(std::max(p[static_cast<size_t>(b)] / fundamental, 1e-30)));
-    if (b != bin && b != 0 && std::find(used.begin(), used.end(), b) == used.end()) {
-      used.push_back(b);
-      harmonicPower += p[static_cast<size_t>(b)];
-    }
+    h->dbc.push_back(10 * std::log10(std::max(p[static_cast<size_t>(fold(bin * k))] / fundamental, 1e-30)));
   }
   double rest = 0;  // everything but DC and the fundamental
   for (size_t b = 1; b < p.size(); ++b) {
     if (static_cast<int64_t>(b) != bin) rest += p[b];
   }
-  h->thdDb = 10 * std::log10(std::max(harmonicPower / fundamental, 1e-30));
+  h->thdDb = thdOf(p, bin);
   h->thdnDb = 10 * std::log10(std::max(rest / fundamental, 1e-30));
   return Error();
 }
@@ -174,7 +183,7 @@ struct Idle {
   double drift = 0;          // the DC of their second half less that of their first
 };
 
-Error idle(const Instance& in, const std::vector<validate::Change>& changes, Idle* out) {
+Error idle(Instance& in, const std::vector<Setting>& changes, Idle* out) {
   if (Error err = run(in, std::vector<double>(static_cast<size_t>(kWarmUp + kFftSize), 0.0), changes, &out->out)) {
     return err;
   }
@@ -193,7 +202,7 @@ Error idle(const Instance& in, const std::vector<validate::Change>& changes, Idl
 // The transfer function per bin (0 .. N-1; DC and Nyquist copied from their
 // neighbours, which the multisine does not excite), latency removed by the
 // window lining up with the input.
-Error transfer(const Instance& in, const std::vector<validate::Change>& changes, double peak, const Idle& quiet,
+Error transfer(Instance& in, const std::vector<Setting>& changes, double peak, const Idle& quiet,
                std::vector<Complex>* H) {
   const std::vector<double> period = multisine(peak);
   std::vector<double> x(static_cast<size_t>(kWarmUp + kFftSize));
@@ -257,7 +266,7 @@ Extremes extremes(const std::vector<Complex>& H) {
 
 // The level of a sine's fundamental out over in, what the class puts out for
 // silence taken away.
-Error sineGain(const Instance& in, double frequency, double peak, const Idle& quiet, double* gainDb) {
+Error sineGain(Instance& in, double frequency, double peak, const Idle& quiet, double* gainDb) {
   const int64_t bin = binOf(frequency);
   std::vector<double> y;
   if (Error err = run(in, sine(bin, peak), {}, &y)) return err;
@@ -269,6 +278,151 @@ Error sineGain(const Instance& in, double frequency, double peak, const Idle& qu
 bool continuous(const hostlib::ParameterReport& p) {
   return p.stepCount == 0 && (p.flags & ::vst3::kCanAutomate) != 0 && (p.flags & ::vst3::kIsReadOnly) == 0 &&
          (p.flags & (::vst3::kIsProgramChange | ::vst3::kIsBypass)) == 0;
+}
+
+// Where the transfer curve is measured: full scale (the curve then spans
+// every level below it), at the candidate of the highest THD. A later
+// candidate wins only by more than kTransferThdMargin and above
+// kStraightDb, so a straight curve, whose THD is rounding, is drawn at the
+// lowest: the most points per period.
+constexpr double kTransferFrequencies[] = {50, 100, 200};
+constexpr double kTransferThdMargin = 0.1;  // dB
+
+// The static transfer curve and its bend (Transfer in analysis.h).
+Error transferCurve(Instance& in, Transfer* tc) {
+  std::vector<double> y;
+  int64_t bin = 0;
+  double bestThd = -INFINITY;
+  for (double f : kTransferFrequencies) {
+    const int64_t b = binOf(f);
+    std::vector<double> candidate;
+    in.what = Sprintf("the transfer curve at %v Hz", f);
+    if (Error err = run(in, sine(b, 1.0), {}, &candidate)) return err;
+    const std::vector<double> p = power(candidate);
+    const double thd = p[static_cast<size_t>(b)] > 0 ? thdOf(p, b) : NAN;
+    tc->candidates.push_back(f);
+    tc->candidateThdDb.push_back(thd);
+    if (y.empty() || (thd > bestThd + kTransferThdMargin && thd > kStraightDb)) {
+      y = std::move(candidate);
+      bin = b;
+      bestThd = std::isnan(thd) ? -INFINITY : thd;
+    }
+  }
+  tc->frequency = static_cast<double>(bin) * kRate / kFftSize;
+  tc->levelDbfs = 0;
+  const Complex ratio = spectrum(y)[static_cast<size_t>(bin)] / spectrum(sine(bin, 1.0))[static_cast<size_t>(bin)];
+  if (std::abs(ratio) == 0) {
+    tc->silent = true;
+    tc->phaseDegrees = tc->gainDb = tc->offset = tc->deviationDb = tc->deviationAt = NAN;
+    return Error();
+  }
+  const double phase = std::arg(ratio);
+  tc->phaseDegrees = phase * 180 / M_PI;
+  // One period averaged over the analysed ones: what repeats is the curve,
+  // what does not (noise) averages away.
+  const int64_t period = kFftSize / bin;
+  const int64_t periods = kFftSize / period;
+  tc->in.assign(static_cast<size_t>(period), 0.0);
+  tc->out.assign(static_cast<size_t>(period), 0.0);
+  for (int64_t j = 0; j < period; ++j) {
+    const int64_t i = static_cast<int64_t>(y.size()) - kFftSize + j;
+    tc->in[static_cast<size_t>(j)] = std::sin(2 * M_PI * static_cast<double>(i) / static_cast<double>(period) + phase);
+    for (int64_t m = 0; m < periods; ++m) tc->out[static_cast<size_t>(j)] += y[static_cast<size_t>(i + m * period)];
+    tc->out[static_cast<size_t>(j)] /= static_cast<double>(periods);
+  }
+  // The best straight line: over a whole period the input's mean is 0, so
+  // the offset is the output's mean and the slope its correlation with the
+  // input (the fundamental's gain).
+  double sxy = 0, sxx = 0, sy = 0;
+  for (size_t j = 0; j < tc->in.size(); ++j) {
+    sxy += tc->in[j] * tc->out[j];
+    sxx += tc->in[j] * tc->in[j];
+    sy += tc->out[j];
+  }
+  const double gain = sxy / sxx;
+  tc->offset = sy / static_cast<double>(period);
+  tc->gainDb = db(std::fabs(gain));
+  double worst = 0;
+  for (size_t j = 0; j < tc->in.size(); ++j) {
+    const double d = (tc->out[j] - gain * tc->in[j] - tc->offset) / std::fabs(gain);
+    tc->deviation.push_back(d);
+    if (std::fabs(d) >= worst) {
+      worst = std::fabs(d);
+      tc->deviationAt = tc->in[j];
+    }
+  }
+  tc->deviationDb = db(worst);
+  return Error();
+}
+
+// What the latency did while measured, as warnings.
+void noteLatencyMoves(const LatencyMoves& m, std::vector<std::string>* warnings) {
+  if (m.repeated > m.unsettled) {
+    warnings->push_back(Sprintf("the plug-in's latency changed while the signal ran, first in %s: %d measurement(s) "
+                                "were sent again after restarting the processing, aligned for the new latency%s",
+                                m.first, m.repeated - m.unsettled,
+                                m.unannounced > 0 ? Sprintf(" (%d change(s) came without restartComponent(kLatencyChanged): "
+                                                            "a host would not have followed them)",
+                                                            m.unannounced)
+                                                  : std::string()));
+  }
+  if (m.unsettled > 0) {
+    warnings->push_back(Sprintf("the plug-in's latency changed again when measured again (%d measurement(s), first in "
+                                "%s): each is aligned for the latency at its start; a change mid-measurement is not "
+                                "compensated",
+                                m.unsettled, m.first));
+  }
+  if (m.otherRestarts != 0) {
+    warnings->push_back(Sprintf("the plug-in asked for a restart (%s) while measured; analyze does not reload it: "
+                                "the figures are for the instance as it was set up",
+                                (m.otherRestarts & ::vst3::kReloadComponent) != 0 && (m.otherRestarts & ::vst3::kIoChanged) != 0
+                                    ? "kReloadComponent, kIoChanged"
+                                : (m.otherRestarts & ::vst3::kReloadComponent) != 0 ? "kReloadComponent"
+                                                                                     : "kIoChanged"));
+  }
+}
+
+// Aliasing: a 15 kHz sine at -6 dBFS; its harmonics 2 to 9 above Nyquist
+// fold back. An output of exactly 0 leaves the figures NaN.
+Error aliasing(Instance& in, Aliasing* out) {
+  Aliasing& a = *out;
+  const int64_t bin = binOf(15000);
+  a.frequency = static_cast<double>(bin) * kRate / kFftSize;
+  a.levelDbfs = -6;
+  std::vector<double> y;
+  if (Error err = run(in, sine(bin, std::pow(10, a.levelDbfs / 20)), {}, &y)) return err;
+  const auto p = power(y);
+  const double fundamental = p[static_cast<size_t>(bin)];
+  if (fundamental == 0) {
+    a.aliasedDbc = a.worstDbc = a.worstFrequency = NAN;
+    return Error();
+  }
+  double aliased = 0;
+  a.worstDbc = -300;
+  std::vector<int64_t> used;
+  for (int k = 2; k <= kHighestHarmonic; ++k) {
+    if (bin * k <= kFftSize / 2) continue;  // a true harmonic, below Nyquist
+    const int64_t b = fold(bin * k);
+    // A product folded onto the fundamental, onto DC or onto one already
+    // counted cannot be told apart there.
+    if (b == bin || b == 0 || std::find(used.begin(), used.end(), b) != used.end()) continue;
+    used.push_back(b);
+    aliased += p[static_cast<size_t>(b)];
+    const double d = 10 * std::log10(std::max(p[static_cast<size_t>(b)] / fundamental, 1e-30));
+    if (d > a.worstDbc) {
+      a.worstDbc = d;
+      a.worstFrequency = static_cast<double>(b) * kRate / kFftSize;
+    }
+  }
+  a.aliasedDbc = 10 * std::log10(std::max(aliased / fundamental, 1e-30));
+  // The spectrum, reduced to its peaks per 1/8 kHz for the figure.
+  const size_t step = static_cast<size_t>(kFftSize / 384);
+  for (size_t b = 1; b + step <= p.size(); b += step) {
+    const double peak = *std::max_element(p.begin() + static_cast<std::ptrdiff_t>(b), p.begin() + static_cast<std::ptrdiff_t>(b + step));
+    a.spectrumFrequency.push_back((static_cast<double>(b) + step / 2.0) * kRate / kFftSize);
+    a.spectrumDbc.push_back(std::max(10 * std::log10(std::max(peak / fundamental, 1e-30)), -200.0));
+  }
+  return Error();
 }
 
 }  // namespace
@@ -285,7 +439,7 @@ const std::vector<double>& HarmonicLevels() {
 Error Analyze(const validate::Target& t, const Settings& settings, Result* out) {
   std::unique_ptr<hostlib::Session> s;
   if (Error err = validate::OpenSession(t, &s)) return err;
-  Instance in{t, settings, std::max(validate::InputChannels(*s), 1)};
+  Instance in{t, RunSetup{kRate, settings.block, settings.maxBlock}, "", 0, &out->latencyMoves};
   out->settings = settings;
   if (validate::InputChannels(*s) == 0) return Error::New("the class has no audio input: nothing to measure");
   out->className = t.info.name;
@@ -296,8 +450,6 @@ Error Analyze(const validate::Target& t, const Settings& settings, Result* out) 
   if (Error err = s->Stop()) return err;
   const std::vector<hostlib::ParameterReport> params = s->parameters();
 
-  in.latency = out->reportedLatency;
-
   // Every figure that can be measured is kept: a gate silent at one level
   // still has harmonics at the others. Silent at every level, there is
   // nothing to show.
@@ -307,7 +459,8 @@ Error Analyze(const validate::Target& t, const Settings& settings, Result* out) 
     for (double level : HarmonicLevels()) {
       Harmonics h;
       bool same = false;
-      if (Error err = harmonics(in, f, level, &h, &same)) return Errorf("harmonics at %v Hz, %v dBFS: %w", f, level, err);
+      in.what = Sprintf("harmonics at %v Hz, %v dBFS", f, level);
+      if (Error err = harmonics(in, f, level, &h, &same)) return Errorf("%s: %w", in.what, err);
       out->passedThrough = out->passedThrough && same;
       anySound = anySound || !h.silent;
       out->harmonics.push_back(h);
@@ -316,29 +469,13 @@ Error Analyze(const validate::Target& t, const Settings& settings, Result* out) 
   if (!anySound) return Errorf("harmonics at %v Hz, %v dBFS: %w", HarmonicFrequencies()[0], HarmonicLevels()[0], silent());
   if (out->passedThrough) out->warnings.push_back(kPassedThrough);
 
-  // One period of a 50 Hz full-scale sine, output against input. A DC
-  // filter or an emphasis turns the output's phase at 50 Hz, and the curve
-  // would open into an ellipse: the input is drawn as the sine at the output
-  // fundamental's phase, so the curve shows the shaping alone.
-  {
-    const int64_t bin = binOf(50);
-    const int64_t period = static_cast<int64_t>(kRate / 50);
-    const std::vector<double> x = sine(bin, 1.0);
-    std::vector<double> y;
-    if (Error err = run(in, x, {}, &y)) return Errorf("transfer curve: %w", err);
-    const Complex ratio = spectrum(y)[static_cast<size_t>(bin)] / spectrum(x)[static_cast<size_t>(bin)];
-    const double phase = std::abs(ratio) > 0 ? std::arg(ratio) : 0;
-    out->transferPhaseDegrees = phase * 180 / M_PI;
-    for (int64_t i = kWarmUp; i < kWarmUp + period; ++i) {
-      out->transferIn.push_back(std::sin(2 * M_PI * 50 * static_cast<double>(i) / kRate + phase));
-      out->transferOut.push_back(y[static_cast<size_t>(i)]);
-    }
-  }
+  if (Error err = transferCurve(in, &out->transfer)) return Errorf("transfer curve: %w", err);
 
   // The small-signal response, at a level far enough above the output for
   // silence that taking that away leaves the response alone. A steady DC
   // goes away exactly; noise and a DC still settling do not: they set the level.
   Idle quiet;
+  in.what = "the output for silence";
   if (Error err = idle(in, {}, &quiet)) return Errorf("output for silence: %w", err);
   out->idleDc = quiet.dc;
   out->idleNoise = quiet.noise;
@@ -347,6 +484,7 @@ Error Analyze(const validate::Target& t, const Settings& settings, Result* out) 
   out->responseLevelDbfs = levelDbfs;
   const double peak = std::pow(10, levelDbfs / 20);
   std::vector<Complex> H;
+  in.what = "the small-signal response";
   if (Error err = transfer(in, {}, peak, quiet, &H)) {
     if (err.Message() != silent().Message()) return Errorf("small-signal response: %w", err);
     out->responseSilent = true;
@@ -360,7 +498,7 @@ Error Analyze(const validate::Target& t, const Settings& settings, Result* out) 
     const std::vector<double> h = inverse(H);
     out->impulse.assign(h.begin(), h.begin() + 256);
     const int64_t at = std::max_element(h.begin(), h.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); }) - h.begin();
-    out->measuredLatency = static_cast<int64_t>(out->reportedLatency) + (at > kFftSize / 2 ? at - kFftSize : at);
+    out->measuredLatency = static_cast<int64_t>(in.latency) + (at > kFftSize / 2 ? at - kFftSize : at);
   }
   if (idleLevel * kAboveIdle > kLoudest) {
     out->warnings.push_back(Sprintf("the output for silence (noise %.3g RMS, DC drifting by %.3g) is within %v dB "
@@ -372,6 +510,7 @@ Error Analyze(const validate::Target& t, const Settings& settings, Result* out) 
     SineCheck c;
     c.frequency = f;
     c.responseDb = db(std::abs(H[static_cast<size_t>(binOf(f))]));
+    in.what = Sprintf("the small-signal sine at %v Hz", f);
     if (Error err = sineGain(in, f, peak, quiet, &c.sineDb)) return Errorf("small-signal sine at %v Hz: %w", f, err);
     if (std::fabs(c.responseDb - c.sineDb) > kSineTolerance) {
       out->warnings.push_back(Sprintf("the small-signal response at %v Hz (%.2f dB) and a %v dBFS sine there "
@@ -386,13 +525,14 @@ Error Analyze(const validate::Target& t, const Settings& settings, Result* out) 
     Sweep sw;
     sw.parameter = p.title;
     for (double v : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-      const std::vector<validate::Change> change = {{0, p.id, v}};
+      const std::vector<Setting> change = {{p.id, v}};
       std::vector<ResponsePoint> curve;
+      const std::string text = s->ValueText(p.id, v);
+      std::string setting = text.empty() ? Sprintf("%v", v) : p.units.empty() ? text : text + " " + p.units;
+      in.what = Sprintf("the response at %s %s", p.title, setting);
       Idle q;
       Error err = idle(in, change, &q);
       if (!err) err = transfer(in, change, peak, q, &H);
-      const std::string text = s->ValueText(p.id, v);
-      std::string setting = text.empty() ? Sprintf("%v", v) : p.units.empty() ? text : text + " " + p.units;
       if (err && err.Message() == silent().Message()) {
         setting += " (silent)";
       } else if (err) {
@@ -402,52 +542,18 @@ Error Analyze(const validate::Target& t, const Settings& settings, Result* out) 
       }
       sw.settings.push_back(setting);
       sw.curves.push_back(std::move(curve));
+      sw.latencies.push_back(in.latency);
     }
     out->sweeps.push_back(std::move(sw));
   }
 
-  // Aliasing: a 15 kHz sine at -6 dBFS; its harmonics 2 to 9 above Nyquist
-  // fold back.
-  {
-    Aliasing& a = out->aliasing;
-    const int64_t bin = binOf(15000);
-    a.frequency = static_cast<double>(bin) * kRate / kFftSize;
-    a.levelDbfs = -6;
-    std::vector<double> y;
-    if (Error err = run(in, sine(bin, std::pow(10, a.levelDbfs / 20)), {}, &y)) return Errorf("aliasing: %w", err);
-    const auto p = power(y);
-    const double fundamental = p[static_cast<size_t>(bin)];
-    if (fundamental == 0) {
-      a.aliasedDbc = a.worstDbc = a.worstFrequency = NAN;
-      out->warnings.push_back(Sprintf("aliasing: a %v Hz sine at %v dBFS comes out as exactly 0", a.frequency, a.levelDbfs));
-      return Error();
-    }
-    double aliased = 0;
-    a.worstDbc = -300;
-    std::vector<int64_t> used;
-    for (int k = 2; k <= kHighestHarmonic; ++k) {
-      if (bin * k <= kFftSize / 2) continue;  // a true harmonic, below Nyquist
-      const int64_t b = fold(bin * k);
-      // A product folded onto the fundamental, onto DC or onto one already
-      // counted cannot be told apart there.
-      if (b == bin || b == 0 || std::find(used.begin(), used.end(), b) != used.end()) continue;
-      used.push_back(b);
-      aliased += p[static_cast<size_t>(b)];
-      const double d = 10 * std::log10(std::max(p[static_cast<size_t>(b)] / fundamental, 1e-30));
-      if (d > a.worstDbc) {
-        a.worstDbc = d;
-        a.worstFrequency = static_cast<double>(b) * kRate / kFftSize;
-      }
-    }
-    a.aliasedDbc = 10 * std::log10(std::max(aliased / fundamental, 1e-30));
-    // The spectrum, reduced to its peaks per 1/8 kHz for the figure.
-    const size_t step = static_cast<size_t>(kFftSize / 384);
-    for (size_t b = 1; b + step <= p.size(); b += step) {
-      const double peak = *std::max_element(p.begin() + static_cast<std::ptrdiff_t>(b), p.begin() + static_cast<std::ptrdiff_t>(b + step));
-      a.spectrumFrequency.push_back((static_cast<double>(b) + step / 2.0) * kRate / kFftSize);
-      a.spectrumDbc.push_back(std::max(10 * std::log10(std::max(peak / fundamental, 1e-30)), -200.0));
-    }
+  in.what = "the aliasing";
+  if (Error err = aliasing(in, &out->aliasing)) return Errorf("aliasing: %w", err);
+  if (std::isnan(out->aliasing.aliasedDbc)) {
+    out->warnings.push_back(Sprintf("aliasing: a %v Hz sine at %v dBFS comes out as exactly 0", out->aliasing.frequency,
+                                    out->aliasing.levelDbfs));
   }
+  noteLatencyMoves(out->latencyMoves, &out->warnings);
   return Error();
 }
 

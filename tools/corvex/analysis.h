@@ -3,8 +3,8 @@
 // curve, the small-signal response (from a small periodic multisine, at a
 // level above the class's own noise and DC, checked against sines), that response
 // across each continuous parameter's range, aliasing of a high sine, and
-// latency. The instance runs through the validator's host sequence
-// (validate_run.h); the FFT is KISS FFT's header-only template in double.
+// latency. Each measurement runs on a fresh instance driven as a host does,
+// its latency followed (analysis_run.h); the FFT is KISS FFT's header-only template in double.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "corvex/analysis_run.h"
 #include "corvex/validate_checks.h"
 
 namespace corvex::cli::analysis {
@@ -41,6 +42,39 @@ struct Sweep {
   std::string parameter;
   std::vector<std::string> settings;  // the value texts
   std::vector<std::vector<ResponsePoint>> curves;  // empty where the output is silent
+  std::vector<uint32_t> latencies;  // what each setting was measured at: the plug-in's latency there
+};
+
+// The static transfer curve: one period of a full-scale sine at the
+// candidate frequency of the highest THD (a curve shows most of its bend
+// there), averaged over the analysed periods, against the input sine shifted
+// to the output fundamental's phase (the filters' phase compensated, so the
+// curve does not open into an ellipse), and its deviation from the best
+// straight line through it.
+struct Transfer {
+  bool silent = false;  // the output's fundamental is 0: nothing below is measured
+  double frequency = 0, levelDbfs = 0;
+  std::vector<double> candidates, candidateThdDb;  // the frequencies tried and their THD
+  double phaseDegrees = 0;  // the output fundamental's phase, taken out of the input drawn
+  double gainDb = 0;        // the fit's slope: output over input
+  double offset = 0;        // the fit's offset: the output's DC
+  double deviationDb = 0;   // the largest deviation from the fit, dB re the fit's peak
+  double deviationAt = 0;   // the input where it is
+  // One period: the input drawn, the output, and output less the fit in
+  // fractions of the fit's peak.
+  std::vector<double> in, out, deviation;
+};
+// A curve whose deviation stays below this (dB re its fit's peak) is
+// straight: what is left is rounding.
+inline constexpr double kStraightDb = -100;
+
+// How the plug-in's latency moved while measured (analysis_run.h).
+struct LatencyMoves {
+  int repeated = 0;     // measurements sent again: the latency changed under the signal
+  int unsettled = 0;    // ... and changed again: aligned for the latency at their start
+  int unannounced = 0;  // changes no restartComponent(kLatencyChanged) told of
+  std::string first;    // the first: "harmonics at 100 Hz, -24 dBFS (0 to 64 samples)"
+  int32_t otherRestarts = 0;  // kReloadComponent, kIoChanged asked for (not followed)
 };
 
 // The small-signal response at one frequency against a sine there.
@@ -79,8 +113,8 @@ struct Result {
   bool responseSilent = false;  // the small-signal multisine came out as exactly 0
   Extremes responseExtremes;
   std::vector<Harmonics> harmonics;  // levels x frequencies
-  std::vector<double> transferIn, transferOut;  // one period of a 50 Hz full-scale sine
-  double transferPhaseDegrees = 0;  // the output fundamental's phase, taken out of transferIn
+  Transfer transfer;
+  LatencyMoves latencyMoves;
   // 20 Hz to 20 kHz: per 1/200 decade the measured bins of the largest and
   // smallest magnitude there (every bin where bins are sparser), so a narrow
   // peak or notch is drawn at its measured height.

@@ -2,6 +2,7 @@
 // saturator (analysis.h) as figures and a short summary.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -34,9 +35,11 @@ constexpr char kUsage[] =
     "its first output channel, its reported latency removed from every measurement:\n"
     "harmonics 2 to 9, THD and THD+N (DC excluded) of sines at 100 Hz, 1 kHz and\n"
     "5 kHz and -24, -12, -6 and 0 dBFS (coherent 48000-point FFTs, 1 Hz per bin,\n"
-    "after 16384 samples to settle); the static transfer curve (one period of a\n"
-    "50 Hz full-scale sine against the sine at the output fundamental's phase, so\n"
-    "a filter's phase does not open it into an ellipse); the small-signal\n"
+    "after 16384 samples to settle); the static transfer curve (a full-scale sine\n"
+    "at 50, 100 or 200 Hz, whichever has the highest THD, its periods averaged,\n"
+    "against the input sine shifted to the output fundamental's phase, so a\n"
+    "filter's phase does not open it into an ellipse; under it the output less\n"
+    "the best straight line, in percent of that line's peak); the small-signal\n"
     "response, magnitude and phase, every bin's extreme drawn, from\n"
     "a periodic multisine at -60 dBFS peak (higher, up to -20 dBFS, when the\n"
     "output for silence needs it: that output is taken away first), checked\n"
@@ -44,8 +47,12 @@ constexpr char kUsage[] =
     "than 1 dB), and that response at five settings of every continuous parameter\n"
     "(a DC filter's or a damping control's effect, for example); aliasing of a\n"
     "15 kHz sine at -6 dBFS; latency, reported and measured; the impulse response.\n"
-    "The plug-in runs as a host runs it: setupProcessing announces a maximum block\n"
-    "equal to the block sent, unless --max-block says otherwise. When every sine\n"
+    "The plug-in runs as a host runs it, a fresh instance per measurement:\n"
+    "setupProcessing announces a maximum block equal to the block sent, unless\n"
+    "--max-block says otherwise; a swept setting goes in before the signal and\n"
+    "the latency is read after it. A latency that changes while the signal runs\n"
+    "(restartComponent(kLatencyChanged) or not) restarts the processing and the\n"
+    "measurement, aligned for the new latency, with a warning. When every sine\n"
     "comes out as it went in, the summary says the plug-in passed the signal\n"
     "through; a level where the output is exactly 0 (a gate) is marked silent and\n"
     "the other figures are kept.\n"
@@ -68,6 +75,7 @@ int usageError(std::FILE* err, const std::string& problem) {
 constexpr double kResponseSpan = 96;  // dB a response figure shows under its top
 
 std::string fixed(double v, int digits = 2) {
+  if (std::fabs(v) < 0.5 * std::pow(10.0, -digits)) v = 0;  // no "-0.00"
   return digits == 0 ? Sprintf("%.0f", v) : digits == 1 ? Sprintf("%.1f", v) : digits == 2 ? Sprintf("%.2f", v) : Sprintf("%.3f", v);
 }
 
@@ -95,11 +103,26 @@ void fitY(Figure* f, double step, double lowest, double span, const char* unit) 
   if (lo < f->yMin) f->note = Sprintf("values below %v%s are drawn at the bottom edge", f->yMin, unit);
 }
 
+// The smallest of 1, 2, 5 times a power of ten not below v (> 0).
+double niceAbove(double v) {
+  const double decade = std::pow(10, std::floor(std::log10(v)));
+  for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    if (m * decade >= v * (1 - 1e-9)) return m * decade;
+  }
+  return 10 * decade;
+}
+
+// A level in dB as a percentage, with the digits that show it.
+std::string percent(double levelDb) {
+  const double v = 100 * std::pow(10, levelDb / 20);
+  return Sprintf("%.3g", v);
+}
+
 std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
   std::vector<std::pair<std::string, Figure>> out;
   const std::string who = r.className;
   {
-    Figure f{"Harmonics at 1 kHz: " + who, "harmonic", "dB below the fundamental", false, 1.5, 9.5, -160, 0, {}, ""};
+    Figure f{"Harmonics at 1 kHz: " + who, "harmonic", "dB below the fundamental", false, 1.5, 9.5, -160, 0, {}, "", {}};
     for (const auto& h : r.harmonics) {
       if (std::fabs(h.frequency - 1000) > 10 || h.silent) continue;
       Series s{Sprintf("%v dBFS", h.levelDbfs), {}, {}, false};
@@ -113,7 +136,7 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
     out.emplace_back("harmonics", f);
   }
   {
-    Figure f{"THD+N: " + who, "input level (dBFS)", "THD+N (dB)", false, -24, 0, -160, 0, {}, ""};
+    Figure f{"THD+N: " + who, "input level (dBFS)", "THD+N (dB)", false, -24, 0, -160, 0, {}, "", {}};
     for (double freq : analysis::HarmonicFrequencies()) {
       Series s;
       for (const auto& h : r.harmonics) {
@@ -128,9 +151,34 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
     out.emplace_back("thd", f);
   }
   {
-    Figure f{"Transfer curve (50 Hz, 0 dBFS): " + who, "input (at the output's phase)", "output", false, -1, 1, -1.25, 1.25, {}, ""};
-    f.series.push_back(Series{"output", r.transferIn, r.transferOut, false});
-    fitY(&f, 0.25, -1e9, 1e9, "");
+    const analysis::Transfer& tc = r.transfer;
+    Figure f{Sprintf("Transfer curve (%v Hz, %v dBFS): %s", tc.frequency, tc.levelDbfs, who),
+             "input (at the output's phase)", "output", false, -1, 1, 0, 0, {}, "", {}};
+    if (tc.silent) {
+      f.note = "silent: the output's fundamental is exactly 0";
+    } else {
+      const double gain = std::pow(10, tc.gainDb / 20);
+      f.series.push_back(Series{"output", tc.in, tc.out, false});
+      f.series.push_back(Series{Sprintf("line, %s dB", fixed(tc.gainDb)), {-1, 1},
+                                {tc.offset - gain, tc.offset + gain}, false});
+      fitY(&f, 0.25, -1e9, 1e9, "");
+      // The bend, magnified to fill its panel: in percent of the line's
+      // peak, the scale on the axis; never finer than 0.01 % (-80 dB), so
+      // rounding does not fill a straight curve's panel.
+      Panel bend{"output - line, % of peak", 0, 0, {}, ""};
+      Series d{"deviation", tc.in, {}, false};
+      for (double v : tc.deviation) d.y.push_back(100 * v);
+      const double span = niceAbove(std::max(100 * std::pow(10, tc.deviationDb / 20), 0.01));
+      bend.yMin = -span;
+      bend.yMax = span;
+      bend.series.push_back(d);
+      bend.note = tc.deviationDb < analysis::kStraightDb
+                      ? Sprintf("straight: the deviation from the line stays below %v dB of its peak (rounding)",
+                                analysis::kStraightDb)
+                      : Sprintf("the bend: at most %s dB of the line's peak (%s %%), at input %s", fixed(tc.deviationDb),
+                                percent(tc.deviationDb), fixed(tc.deviationAt, 3));
+      f.below.push_back(bend);
+    }
     out.emplace_back("transfer", f);
   }
   auto magnitude = [&](const std::vector<analysis::ResponsePoint>& pts, const std::string& name) {
@@ -142,12 +190,12 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
     return s;
   };
   {
-    Figure f{"Small-signal response: " + who, "frequency (Hz)", "magnitude (dB)", true, 20, 20000, -24, 6, {}, ""};
+    Figure f{"Small-signal response: " + who, "frequency (Hz)", "magnitude (dB)", true, 20, 20000, -24, 6, {}, "", {}};
     f.series.push_back(magnitude(r.response, Sprintf("%v dBFS multisine", r.responseLevelDbfs)));
     fitY(&f, 6, -1e9, kResponseSpan, " dB");
     if (r.responseSilent) f.note = "silent: the output for this level is exactly 0";
     out.emplace_back("response", f);
-    Figure ph{"Small-signal phase: " + who, "frequency (Hz)", "phase (degrees)", true, 20, 20000, -180, 180, {}, ""};
+    Figure ph{"Small-signal phase: " + who, "frequency (Hz)", "phase (degrees)", true, 20, 20000, -180, 180, {}, "", {}};
     Series s{"latency removed", {}, {}, false};
     for (const auto& p : r.response) {
       s.x.push_back(p.frequency);
@@ -159,7 +207,7 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
   }
   for (size_t i = 0; i < r.sweeps.size(); ++i) {
     const auto& sw = r.sweeps[i];
-    Figure f{sw.parameter + " across its range: " + who, "frequency (Hz)", "magnitude (dB)", true, 20, 20000, -24, 6, {}, ""};
+    Figure f{sw.parameter + " across its range: " + who, "frequency (Hz)", "magnitude (dB)", true, 20, 20000, -24, 6, {}, "", {}};
     for (size_t k = 0; k < sw.curves.size(); ++k) f.series.push_back(magnitude(sw.curves[k], sw.settings[k]));
     fitY(&f, 6, -1e9, kResponseSpan, " dB");
     out.emplace_back(Sprintf("sweep-%d", i + 1), f);
@@ -167,13 +215,13 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
   {
     const auto& a = r.aliasing;
     Figure f{Sprintf("Spectrum of %v kHz at %v dBFS: %s", std::round(a.frequency / 100) / 10, a.levelDbfs, who),
-             "frequency (Hz)", "dB re the fundamental", false, 0, analysis::kRate / 2, -180, 10, {}, ""};
+             "frequency (Hz)", "dB re the fundamental", false, 0, analysis::kRate / 2, -180, 10, {}, "", {}};
     f.series.push_back(Series{"peaks", a.spectrumFrequency, a.spectrumDbc, false});
     fitY(&f, 10, -200, 1e9, " dB");
     out.emplace_back("aliasing", f);
   }
   {
-    Figure f{"Impulse response (latency removed): " + who, "sample", "output per unit input", false, 0, 256, -0.5, 1.25, {}, ""};
+    Figure f{"Impulse response (latency removed): " + who, "sample", "output per unit input", false, 0, 256, -0.5, 1.25, {}, "", {}};
     Series s{"from the response", {}, r.impulse, false};
     for (size_t i = 0; i < r.impulse.size(); ++i) s.x.push_back(static_cast<double>(i));
     f.series.push_back(s);
@@ -181,6 +229,27 @@ std::vector<std::pair<std::string, Figure>> figures(const Result& r) {
     out.emplace_back("impulse", f);
   }
   return out;
+}
+
+std::string transferText(const analysis::Transfer& tc) {
+  std::string tried;
+  for (size_t i = 0; i < tc.candidates.size(); ++i) {
+    tried += Sprintf("%s%v Hz %s dB", i == 0 ? "" : ", ", tc.candidates[i],
+                     std::isnan(tc.candidateThdDb[i]) ? std::string("silent") : fixed(tc.candidateThdDb[i]));
+  }
+  std::string s = Sprintf("Transfer curve at %v Hz, %v dBFS (the THD of a full-scale sine: %s), one period averaged "
+                          "over the measured second, drawn against the input sine shifted to the output "
+                          "fundamental's phase",
+                          tc.frequency, tc.levelDbfs, tried);
+  if (tc.silent) return s + ": silent (the output's fundamental is exactly 0)\n";
+  s += Sprintf(" (%s degrees), so the filters' phase is compensated\n", fixed(tc.phaseDegrees));
+  s += Sprintf("  best straight line: gain %s dB, offset %.3g\n", fixed(tc.gainDb), tc.offset);
+  if (tc.deviationDb < analysis::kStraightDb) {
+    return s + Sprintf("  straight: the largest deviation from the line is %s dB of its peak (rounding)\n",
+                       fixed(tc.deviationDb));
+  }
+  return s + Sprintf("  the bend: the largest deviation from the line is %s dB of its peak (%s %%), at input %s\n",
+                     fixed(tc.deviationDb), percent(tc.deviationDb), fixed(tc.deviationAt, 3));
 }
 
 std::string summaryText(const Result& r) {
@@ -202,9 +271,7 @@ std::string summaryText(const Result& r) {
     for (size_t k = 0; k < 4; ++k) s += "  " + fixed(h.dbc[k]);
     s += Sprintf("  %s  %s\n", fixed(h.thdDb), fixed(h.thdnDb));
   }
-  s += Sprintf("\nTransfer curve: one period of a 50 Hz full-scale sine, drawn against the sine at the output "
-               "fundamental's phase (%s degrees), so the filters' phase does not open it into an ellipse\n",
-               fixed(r.transferPhaseDegrees, 2));
+  s += "\n" + transferText(r.transfer);
   s += Sprintf("\nSmall-signal response (a %v dBFS multisine; the output for silence: DC %.3g, noise %.3g RMS)\n",
                r.responseLevelDbfs, r.idleDc, r.idleNoise);
   if (r.responseSilent) s += "  silent: the output is exactly 0\n";
@@ -228,7 +295,14 @@ std::string summaryText(const Result& r) {
   s += Sprintf("\nAliasing of %s Hz at %v dBFS: %s dB in all, the largest product %s dB at %s Hz\n",
                fixed(r.aliasing.frequency, 1), r.aliasing.levelDbfs, fixed(r.aliasing.aliasedDbc),
                fixed(r.aliasing.worstDbc), fixed(r.aliasing.worstFrequency, 1));
-  for (const auto& sw : r.sweeps) s += Sprintf("Swept: %s (%s)\n", sw.parameter, JsonQuote(sw.settings.front()) + " to " + JsonQuote(sw.settings.back()));
+  for (const auto& sw : r.sweeps) {
+    s += Sprintf("Swept: %s (%s)\n", sw.parameter, JsonQuote(sw.settings.front()) + " to " + JsonQuote(sw.settings.back()));
+    if (std::any_of(sw.latencies.begin(), sw.latencies.end(), [&](uint32_t l) { return l != r.reportedLatency; })) {
+      std::string each;
+      for (uint32_t l : sw.latencies) each += Sprintf("%s%d", each.empty() ? "" : ", ", l);
+      s += Sprintf("  the latency follows it: %s samples, each setting measured aligned for its own\n", each);
+    }
+  }
   if (!r.warnings.empty()) s += "\n";
   for (const auto& w : r.warnings) s += "WARN " + w + "\n";
   return s;
@@ -264,9 +338,18 @@ std::string summaryJson(const Result& r) {
     s += "]}";
   }
   const auto& e = r.responseExtremes;
-  s += Sprintf("\n  ],\n  \"transferPhase\": %s,\n  \"responseLevel\": %s,\n  \"responseSilent\": %s,\n"
+  const analysis::Transfer& tc = r.transfer;
+  s += Sprintf("\n  ],\n  \"transfer\": {\"frequency\": %s, \"level\": %s, \"silent\": %s, \"phase\": %s, \"gain\": %s, "
+               "\"offset\": %s, \"deviation\": %s, \"deviationAt\": %s, \"straight\": %s, \"candidates\": [",
+               number(tc.frequency), number(tc.levelDbfs), tc.silent ? "true" : "false", number(tc.phaseDegrees),
+               number(tc.gainDb), number(tc.offset), number(tc.deviationDb), number(tc.deviationAt),
+               !tc.silent && tc.deviationDb < analysis::kStraightDb ? "true" : "false");
+  for (size_t i = 0; i < tc.candidates.size(); ++i) {
+    s += Sprintf("%s{\"frequency\": %s, \"thd\": %s}", i ? ", " : "", number(tc.candidates[i]), number(tc.candidateThdDb[i]));
+  }
+  s += Sprintf("]},\n  \"transferPhase\": %s,\n  \"responseLevel\": %s,\n  \"responseSilent\": %s,\n"
                "  \"responseExtremes\": %s,\n  \"idle\": {\"dc\": %s, \"noise\": %s},\n  \"sineChecks\": [",
-               number(r.transferPhaseDegrees), number(r.responseLevelDbfs), r.responseSilent ? "true" : "false",
+               number(tc.phaseDegrees), number(r.responseLevelDbfs), r.responseSilent ? "true" : "false",
                r.responseSilent ? std::string("null")
                                 : Sprintf("{\"high\": %s, \"highAt\": %s, \"low\": %s, \"lowAt\": %s}", number(e.highDb),
                                           number(e.highAt), number(e.lowDb), number(e.lowAt)),
@@ -287,6 +370,8 @@ std::string summaryJson(const Result& r) {
     const auto& sw = r.sweeps[i];
     s += Sprintf("%s\n    {\"parameter\": %s, \"settings\": [", i ? "," : "", JsonQuote(sw.parameter));
     for (size_t k = 0; k < sw.settings.size(); ++k) s += (k ? ", " : "") + JsonQuote(sw.settings[k]);
+    s += "], \"latencies\": [";
+    for (size_t k = 0; k < sw.latencies.size(); ++k) s += Sprintf("%s%d", k ? ", " : "", sw.latencies[k]);
     s += "], \"curves\": [";
     for (size_t k = 0; k < sw.curves.size(); ++k) {
       s += Sprintf("%s\n      [%s\n      ]", k ? "," : "", pointsJson(sw.curves[k], "\n        "));

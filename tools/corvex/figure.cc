@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <utility>
 
 #include "base/format.h"
 #include "corvex/output_file.h"
@@ -17,18 +17,39 @@ namespace {
 
 constexpr double kWidth = 720, kHeight = 420;
 constexpr double kLeft = 70, kRight = 170, kTop = 40, kBottom = 55;  // margins; the legend sits at the right
+constexpr double kPanelGap = 30, kPanelHeight = 160;                // each panel under the plot
 const char* const kColours[] = {"#1f5fa8", "#c8511b", "#2e8b3d", "#8a3fa0", "#b8860b", "#17868f", "#a0202f", "#555555"};
 
-struct Frame {
-  const Figure& f;
+using Points = std::vector<std::pair<double, double>>;
+
+// What a figure is drawn on: SVG text or a cairo surface. Pixel
+// coordinates; `anchor` is 0 for text starting at x, 0.5 centred, 1 ending.
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  virtual void Line(const Points& points, const char* colour, double width) = 0;
+  virtual void Box(double x, double y, double w, double h, const char* colour, bool fill) = 0;
+  virtual void Text(double x, double y, const std::string& text, double size, double anchor, const char* colour,
+                    bool vertical = false) = 0;
+};
+
+double figureHeight(const Figure& f) {
+  return kHeight + static_cast<double>(f.below.size()) * (kPanelGap + kPanelHeight);
+}
+
+// One plot's place on the figure and its value range.
+struct Plot {
+  const Figure* figure;
+  double yMin, yMax, top, bottom;
   double px(double x) const {
+    const Figure& f = *figure;
     const double t = f.logX ? (std::log10(x) - std::log10(f.xMin)) / (std::log10(f.xMax) - std::log10(f.xMin))
                             : (x - f.xMin) / (f.xMax - f.xMin);
     return kLeft + t * (kWidth - kLeft - kRight);
   }
   double py(double y) const {
-    const double t = (std::clamp(y, f.yMin, f.yMax) - f.yMin) / (f.yMax - f.yMin);
-    return kHeight - kBottom - t * (kHeight - kTop - kBottom);
+    const double t = (std::clamp(y, yMin, yMax) - yMin) / (yMax - yMin);
+    return bottom - t * (bottom - top);
   }
 };
 
@@ -58,7 +79,54 @@ std::vector<double> ticks(double lo, double hi, bool log) {
 
 std::string tickText(double v) {
   if (std::fabs(v) >= 1000 && std::fmod(v, 1000) == 0) return Sprintf("%dk", static_cast<int64_t>(v / 1000));
-  return Sprintf("%v", std::round(v * 1000) / 1000);
+  return Sprintf("%v", std::round(v * 1e6) / 1e6);
+}
+
+void drawPlot(Canvas& c, const Plot& p, const std::string& yLabel, const std::vector<Series>& series, bool xTickTexts) {
+  const Figure& f = *p.figure;
+  for (double t : ticks(f.xMin, f.xMax, f.logX)) {
+    c.Line({{p.px(t), p.top}, {p.px(t), p.bottom}}, "#dddddd", 1);
+    if (xTickTexts) c.Text(p.px(t), p.bottom + 16, tickText(t), 12, 0.5, "#000000");
+  }
+  for (double t : ticks(p.yMin, p.yMax, false)) {
+    c.Line({{kLeft, p.py(t)}, {kWidth - kRight, p.py(t)}}, "#dddddd", 1);
+    c.Text(kLeft - 6, p.py(t) + 4, tickText(t), 12, 1, "#000000");
+  }
+  c.Box(kLeft, p.top, kWidth - kLeft - kRight, p.bottom - p.top, "#444444", false);
+  c.Text(16, (p.top + p.bottom) / 2, yLabel, 12, 0.5, "#000000", true);
+  for (size_t i = 0; i < series.size(); ++i) {
+    const Series& se = series[i];
+    const char* colour = kColours[i % std::size(kColours)];
+    if (se.bars) {
+      for (size_t k = 0; k < se.x.size(); ++k) {
+        const double x = p.px(se.x[k]), y = p.py(se.y[k]);
+        c.Box(x - 3, y, 6, p.py(p.yMin) - y, colour, true);
+      }
+    } else {
+      Points line;
+      for (size_t k = 0; k < se.x.size(); ++k) line.emplace_back(p.px(se.x[k]), p.py(se.y[k]));
+      c.Line(line, colour, 1.6);
+    }
+    const double ly = p.top + 14 + 18 * static_cast<double>(i);
+    c.Box(kWidth - kRight + 12, ly - 6, 14, 4, colour, true);
+    c.Text(kWidth - kRight + 32, ly, se.name, 12, 0, "#000000");
+  }
+}
+
+void draw(const Figure& f, Canvas& c) {
+  const double middle = (kLeft + kWidth - kRight) / 2;
+  c.Box(0, 0, kWidth, figureHeight(f), "#ffffff", true);
+  c.Text(middle, 22, f.title, 15, 0.5, "#000000");
+  if (!f.note.empty()) c.Text(middle, 35, f.note, 11, 0.5, "#a0202f");
+  Plot p{&f, f.yMin, f.yMax, kTop, kHeight - kBottom};
+  drawPlot(c, p, f.yLabel, f.series, f.below.empty());
+  for (size_t i = 0; i < f.below.size(); ++i) {
+    const Panel& panel = f.below[i];
+    p = Plot{&f, panel.yMin, panel.yMax, p.bottom + kPanelGap, p.bottom + kPanelGap + kPanelHeight};
+    if (!panel.note.empty()) c.Text(middle, p.top - 6, panel.note, 11, 0.5, "#a0202f");
+    drawPlot(c, p, panel.yLabel, panel.series, i + 1 == f.below.size());
+  }
+  c.Text(middle, p.bottom + 43, f.xLabel, 12, 0.5, "#000000");
 }
 
 std::string escape(const std::string& s) {
@@ -72,57 +140,36 @@ std::string escape(const std::string& s) {
   return o;
 }
 
+class SvgCanvas final : public Canvas {
+ public:
+  std::string svg;
+  void Line(const Points& points, const char* colour, double width) override {
+    svg += Sprintf("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"%v\" points=\"", colour, width);
+    for (const auto& [x, y] : points) svg += Sprintf("%.1f,%.1f ", x, y);
+    svg += "\"/>\n";
+  }
+  void Box(double x, double y, double w, double h, const char* colour, bool fill) override {
+    svg += Sprintf("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" %s=\"%s\"%s/>\n", x, y, w, h,
+                   fill ? "fill" : "stroke", colour, fill ? "" : " fill=\"none\"");
+  }
+  void Text(double x, double y, const std::string& text, double size, double anchor, const char* colour,
+            bool vertical) override {
+    const char* a = anchor == 0 ? "start" : anchor == 1 ? "end" : "middle";
+    svg += Sprintf("<text x=\"%.1f\" y=\"%.1f\" font-size=\"%v\" fill=\"%s\" text-anchor=\"%s\"", x, y, size, colour, a);
+    if (vertical) svg += Sprintf(" transform=\"rotate(-90 %.1f %.1f)\"", x, y);
+    svg += Sprintf(">%s</text>\n", escape(text));
+  }
+};
+
 }  // namespace
 
 std::string FigureSvg(const Figure& f) {
-  const Frame fr{f};
-  std::string s = Sprintf(
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%v\" height=\"%v\" viewBox=\"0 0 %v %v\" "
-      "font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
-      kWidth, kHeight, kWidth, kHeight);
-  s += Sprintf("<text x=\"%v\" y=\"22\" font-size=\"15\" text-anchor=\"middle\">%s</text>\n",
-               (kLeft + kWidth - kRight) / 2, escape(f.title));
-  if (!f.note.empty()) {
-    s += Sprintf("<text x=\"%v\" y=\"35\" font-size=\"11\" fill=\"#a0202f\" text-anchor=\"middle\">%s</text>\n",
-                 (kLeft + kWidth - kRight) / 2, escape(f.note));
-  }
-  for (double t : ticks(f.xMin, f.xMax, f.logX)) {
-    s += Sprintf("<line x1=\"%.1f\" y1=\"%v\" x2=\"%.1f\" y2=\"%v\" stroke=\"#ddd\"/>\n", fr.px(t), kTop, fr.px(t),
-                 kHeight - kBottom);
-    s += Sprintf("<text x=\"%.1f\" y=\"%v\" text-anchor=\"middle\">%s</text>\n", fr.px(t), kHeight - kBottom + 16,
-                 tickText(t));
-  }
-  for (double t : ticks(f.yMin, f.yMax, false)) {
-    s += Sprintf("<line x1=\"%v\" y1=\"%.1f\" x2=\"%v\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", kLeft, fr.py(t),
-                 kWidth - kRight, fr.py(t));
-    s += Sprintf("<text x=\"%v\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", kLeft - 6, fr.py(t) + 4, tickText(t));
-  }
-  s += Sprintf("<rect x=\"%v\" y=\"%v\" width=\"%v\" height=\"%v\" fill=\"none\" stroke=\"#444\"/>\n", kLeft, kTop,
-               kWidth - kLeft - kRight, kHeight - kTop - kBottom);
-  s += Sprintf("<text x=\"%v\" y=\"%v\" text-anchor=\"middle\">%s</text>\n", (kLeft + kWidth - kRight) / 2,
-               kHeight - 12, escape(f.xLabel));
-  s += Sprintf("<text x=\"16\" y=\"%v\" text-anchor=\"middle\" transform=\"rotate(-90 16 %v)\">%s</text>\n",
-               (kTop + kHeight - kBottom) / 2, (kTop + kHeight - kBottom) / 2, escape(f.yLabel));
-  for (size_t i = 0; i < f.series.size(); ++i) {
-    const Series& se = f.series[i];
-    const char* colour = kColours[i % std::size(kColours)];
-    if (se.bars) {
-      for (size_t k = 0; k < se.x.size(); ++k) {
-        const double x = fr.px(se.x[k]), y = fr.py(se.y[k]);
-        s += Sprintf("<rect x=\"%.1f\" y=\"%.1f\" width=\"6\" height=\"%.1f\" fill=\"%s\"/>\n", x - 3, y,
-                     fr.py(f.yMin) - y, colour);
-      }
-    } else {
-      s += Sprintf("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.6\" points=\"", colour);
-      for (size_t k = 0; k < se.x.size(); ++k) s += Sprintf("%.1f,%.1f ", fr.px(se.x[k]), fr.py(se.y[k]));
-      s += "\"/>\n";
-    }
-    const double ly = kTop + 14 + 18 * static_cast<double>(i);
-    s += Sprintf("<rect x=\"%v\" y=\"%v\" width=\"14\" height=\"4\" fill=\"%s\"/>\n", kWidth - kRight + 12, ly - 6,
-                 colour);
-    s += Sprintf("<text x=\"%v\" y=\"%v\">%s</text>\n", kWidth - kRight + 32, ly, escape(se.name));
-  }
-  return s + "</svg>\n";
+  SvgCanvas c;
+  c.svg = Sprintf("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%v\" height=\"%v\" viewBox=\"0 0 %v %v\" "
+                  "font-family=\"sans-serif\" font-size=\"12\">\n",
+                  kWidth, figureHeight(f), kWidth, figureHeight(f));
+  draw(f, c);
+  return c.svg + "</svg>\n";
 }
 
 Error WriteSvg(const Figure& f, const std::string& path) {
@@ -131,80 +178,58 @@ Error WriteSvg(const Figure& f, const std::string& path) {
 }
 
 #ifdef CORVEX_HAVE_CAIRO
+namespace {
+
+class CairoCanvas final : public Canvas {
+ public:
+  explicit CairoCanvas(cairo_t* cr) : cr_(cr) { cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL); }
+  void Line(const Points& points, const char* colour, double width) override {
+    if (points.empty()) return;
+    use(colour);
+    cairo_set_line_width(cr_, width);
+    cairo_move_to(cr_, points[0].first, points[0].second);
+    for (size_t k = 1; k < points.size(); ++k) cairo_line_to(cr_, points[k].first, points[k].second);
+    cairo_stroke(cr_);
+  }
+  void Box(double x, double y, double w, double h, const char* colour, bool fill) override {
+    use(colour);
+    cairo_set_line_width(cr_, 1);
+    cairo_rectangle(cr_, x, y, w, h);
+    fill ? cairo_fill(cr_) : cairo_stroke(cr_);
+  }
+  void Text(double x, double y, const std::string& text, double size, double anchor, const char* colour,
+            bool vertical) override {
+    use(colour);
+    cairo_set_font_size(cr_, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr_, text.c_str(), &e);
+    cairo_save(cr_);
+    cairo_translate(cr_, x, y);
+    if (vertical) cairo_rotate(cr_, -M_PI / 2);
+    cairo_move_to(cr_, -anchor * e.x_advance, 0);
+    cairo_show_text(cr_, text.c_str());
+    cairo_restore(cr_);
+  }
+
+ private:
+  void use(const char* hex) {
+    const unsigned v = static_cast<unsigned>(std::stoul(hex + 1, nullptr, 16));
+    cairo_set_source_rgb(cr_, ((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0);
+  }
+  cairo_t* cr_;
+};
+
+}  // namespace
+
 bool CanWritePng() { return true; }
 
 Error WritePng(const Figure& f, const std::string& path) {
-  const Frame fr{f};
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kWidth), static_cast<int>(kHeight));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kWidth),
+                                                        static_cast<int>(figureHeight(f)));
   cairo_t* cr = cairo_create(surface);
-  auto colour = [&](const char* hex) {
-    const unsigned v = static_cast<unsigned>(std::stoul(hex + 1, nullptr, 16));
-    cairo_set_source_rgb(cr, ((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0);
-  };
-  auto text = [&](double x, double y, const std::string& t, double anchor) {
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, t.c_str(), &e);
-    cairo_move_to(cr, x - anchor * e.x_advance, y);
-    cairo_show_text(cr, t.c_str());
-  };
-  colour("#ffffff");
-  cairo_paint(cr);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_line_width(cr, 1);
-  colour("#dddddd");
-  for (double t : ticks(f.xMin, f.xMax, f.logX)) {
-    cairo_move_to(cr, fr.px(t), kTop);
-    cairo_line_to(cr, fr.px(t), kHeight - kBottom);
-  }
-  for (double t : ticks(f.yMin, f.yMax, false)) {
-    cairo_move_to(cr, kLeft, fr.py(t));
-    cairo_line_to(cr, kWidth - kRight, fr.py(t));
-  }
-  cairo_stroke(cr);
-  colour("#000000");
-  cairo_set_font_size(cr, 12);
-  for (double t : ticks(f.xMin, f.xMax, f.logX)) text(fr.px(t), kHeight - kBottom + 16, tickText(t), 0.5);
-  for (double t : ticks(f.yMin, f.yMax, false)) text(kLeft - 6, fr.py(t) + 4, tickText(t), 1);
-  text((kLeft + kWidth - kRight) / 2, kHeight - 12, f.xLabel, 0.5);
-  cairo_save(cr);
-  cairo_translate(cr, 20, (kTop + kHeight - kBottom) / 2);
-  cairo_rotate(cr, -M_PI / 2);
-  text(0, 0, f.yLabel, 0.5);
-  cairo_restore(cr);
-  cairo_set_font_size(cr, 15);
-  text((kLeft + kWidth - kRight) / 2, 22, f.title, 0.5);
-  if (!f.note.empty()) {
-    cairo_set_font_size(cr, 11);
-    colour("#a0202f");
-    text((kLeft + kWidth - kRight) / 2, 35, f.note, 0.5);
-    colour("#000000");
-  }
-  cairo_set_font_size(cr, 12);
-  colour("#444444");
-  cairo_rectangle(cr, kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
-  cairo_stroke(cr);
-  for (size_t i = 0; i < f.series.size(); ++i) {
-    const Series& se = f.series[i];
-    colour(kColours[i % std::size(kColours)]);
-    if (se.bars) {
-      for (size_t k = 0; k < se.x.size(); ++k) {
-        const double x = fr.px(se.x[k]), y = fr.py(se.y[k]);
-        cairo_rectangle(cr, x - 3, y, 6, fr.py(f.yMin) - y);
-      }
-      cairo_fill(cr);
-    } else {
-      cairo_set_line_width(cr, 1.6);
-      for (size_t k = 0; k < se.x.size(); ++k) {
-        if (k == 0) cairo_move_to(cr, fr.px(se.x[k]), fr.py(se.y[k]));
-        else cairo_line_to(cr, fr.px(se.x[k]), fr.py(se.y[k]));
-      }
-      cairo_stroke(cr);
-    }
-    const double ly = kTop + 14 + 18 * static_cast<double>(i);
-    cairo_rectangle(cr, kWidth - kRight + 12, ly - 6, 14, 4);
-    cairo_fill(cr);
-    colour("#000000");
-    text(kWidth - kRight + 32, ly, se.name, 0);
+  {
+    CairoCanvas c(cr);
+    draw(f, c);
   }
   // Encoded in memory, then written as every file of the tool is.
   std::string png;

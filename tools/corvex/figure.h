@@ -1,7 +1,7 @@
 // A small line and bar chart, drawn as SVG and (when the tool is built with
 // cairo) as PNG, for corvex analyze. Data coordinates; an axis may be
 // logarithmic. One figure may hold several series, each with its name in
-// the legend.
+// the legend, and panels under its plot that share its x axis.
 #pragma once
 
 #include <string>
@@ -17,6 +17,15 @@ struct Series {
   bool bars = false;  // vertical bars from the bottom of the plot instead of a line
 };
 
+// A plot under the figure's own, on the same x axis: its own value axis,
+// series and note (drawn above it).
+struct Panel {
+  std::string yLabel;
+  double yMin = 0, yMax = 1;
+  std::vector<Series> series;
+  std::string note;
+};
+
 struct Figure {
   std::string title;
   std::string xLabel, yLabel;
@@ -24,6 +33,7 @@ struct Figure {
   double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
   std::vector<Series> series;
   std::string note;  // under the title, e.g. what the range cuts off
+  std::vector<Panel> below;
 };
 
 std::string FigureSvg(const Figure& f);

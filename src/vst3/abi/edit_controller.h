@@ -41,6 +41,8 @@ static_assert(offsetof(ParameterInfo, unitId) == 784);
 static_assert(offsetof(ParameterInfo, flags) == 788);
 
 // IComponentHandler::restartComponent flags
+inline constexpr int32_t kReloadComponent = 1;
+inline constexpr int32_t kIoChanged = 2;
 inline constexpr int32_t kLatencyChanged = 8;
 
 struct IComponentHandlerVtbl {
