@@ -29,6 +29,15 @@
 //                                stands for a MIDI controller; the plug-in
 //                                moves it itself and setParamNormalized
 //                                answers kInvalidArgument
+//   "Foreign Room By Message"    parameter 2 "Room", hidden and not
+//                                automatable, reaches the component by the
+//                                controller's message alone; a loaded state
+//                                keeps the value without playing it
+//   "Foreign Dry Until Changed"  the first instance a process sets up plays
+//                                its input dry until a process call changes
+//                                a parameter (a loaded state does not count);
+//                                later ones start wet (a table the module
+//                                shares, filled by the first setupProcessing)
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +64,7 @@ namespace foreign {
 using namespace ::vst3;
 
 enum Fault { kNone, kAllocates, kAllocatesOnce, kLateAutomation, kSlightBlockSize, kNoReset, kLatency, kNoTextEntry,
-             kMidiProxies };
+             kMidiProxies, kRoomByMessage, kDryUntilChanged };
 
 struct ClassDef {
   const char* name;
@@ -69,7 +78,9 @@ constexpr ClassDef kClasses[] = {{"Foreign Gain", kNone},
                                  {"Foreign No Reset", kNoReset},
                                  {"Foreign Latency", kLatency},
                                  {"Foreign No Text Entry", kNoTextEntry},
-                                 {"Foreign MIDI Proxies", kMidiProxies}};
+                                 {"Foreign MIDI Proxies", kMidiProxies},
+                                 {"Foreign Room By Message", kRoomByMessage},
+                                 {"Foreign Dry Until Changed", kDryUntilChanged}};
 constexpr int kPairs = sizeof kClasses / sizeof kClasses[0];
 
 // Class IDs: component 2k, controller 2k + 1.
@@ -107,6 +118,29 @@ T* vt(void* obj) {
   return *static_cast<T**>(obj);
 }
 
+// Sends `value` as message `id` to `peer` (an IConnectionPoint), made
+// through the host's createInstance.
+void sendValue(void* host, void* peer, const char* id, double value) {
+  if (host == nullptr || peer == nullptr) return;
+  void* msg = nullptr;
+  if (vt<HostAppVtbl>(host)->createInstance(host, kIMessage.bytes, kIMessage.bytes, &msg) != kResultOk || !msg) return;
+  vt<MessageVtbl>(msg)->setMessageID(msg, id);
+  void* attrs = vt<MessageVtbl>(msg)->getAttributes(msg);
+  if (attrs != nullptr) vt<AttributesVtbl>(attrs)->setFloat(attrs, "value", value);
+  vt<IConnectionPointVtbl>(peer)->notify(peer, msg);
+  vt<MessageVtbl>(msg)->release(msg);
+}
+
+// The value of `msg` when its ID is `id`.
+bool receiveValue(void* msg, const char* id, double* value) {
+  const char* got = vt<MessageVtbl>(msg)->getMessageID(msg);
+  void* attrs = vt<MessageVtbl>(msg)->getAttributes(msg);
+  return got != nullptr && std::strcmp(got, id) == 0 && attrs != nullptr &&
+         vt<AttributesVtbl>(attrs)->getFloat(attrs, "value", value) == kResultOk;
+}
+
+bool gTableFilled = false;  // kDryUntilChanged: by the first setupProcessing in the process
+
 void fatal(const char* what) {
   std::fprintf(stderr, "foreign: %s\n", what);
   std::abort();
@@ -126,6 +160,8 @@ struct Component {
   void* host = nullptr;  // IHostApplication, when the context offers one
   void* peer = nullptr;  // the controller's IConnectionPoint
   float gain = 0.5f;
+  float room = 0, roomHeard = 0;  // kRoomByMessage: saved, and what plays
+  bool wet = true;                // kDryUntilChanged
   float pendingGain = -1;  // kLateAutomation: the value for the next block
   double rate = 44100;  // until setupProcessing
   double feedback = 0;  // kNoReset
@@ -135,17 +171,12 @@ struct Component {
 
   static Component* of(void* self) { return static_cast<Face*>(self)->owner; }
 
-  // Tells the controller the gain, as such plug-ins do after a setState.
-  void sendGain() {
-    if (host == nullptr || peer == nullptr) return;
-    void* msg = nullptr;
-    if (vt<HostAppVtbl>(host)->createInstance(host, kIMessage.bytes, kIMessage.bytes, &msg) != kResultOk || !msg) return;
-    vt<MessageVtbl>(msg)->setMessageID(msg, "gain");
-    void* attrs = vt<MessageVtbl>(msg)->getAttributes(msg);
-    if (attrs != nullptr) vt<AttributesVtbl>(attrs)->setFloat(attrs, "value", gain);
-    vt<IConnectionPointVtbl>(peer)->notify(peer, msg);
-    vt<MessageVtbl>(msg)->release(msg);
+  // Tells the controller the values, as such plug-ins do after a setState.
+  void sendValues() {
+    sendValue(host, peer, "gain", gain);
+    if (fault == kRoomByMessage) sendValue(host, peer, "room", room);
   }
+  int32_t stateSize() const { return fault == kRoomByMessage ? 12 : 8; }
 };
 
 tresult componentQuery(void* self, const uint8_t* iid, void** obj);
@@ -157,18 +188,21 @@ uint32_t componentRelease(void* self) {
   return static_cast<uint32_t>(n);
 }
 
-tresult cInitialize(void* self, FUnknown* context) {
-  Component* c = Component::of(self);
-  void* host = nullptr;
-  if (context != nullptr && queryInterface(context, kIHostApplicationIID, &host) == kResultOk) c->host = host;
+// The host context's IHostApplication, kept by initialize for messages and
+// let go by terminate (both faces do so).
+tresult keepHost(FUnknown* context, void** host) {
+  void* found = nullptr;
+  if (context != nullptr && queryInterface(context, kIHostApplicationIID, &found) == kResultOk) *host = found;
   return kResultOk;
 }
-tresult cTerminate(void* self) {
-  Component* c = Component::of(self);
-  if (c->host != nullptr) release(c->host);
-  c->host = nullptr;
+tresult dropHost(void** host) {
+  if (*host != nullptr) release(*host);
+  *host = nullptr;
   return kResultOk;
 }
+
+tresult cInitialize(void* self, FUnknown* context) { return keepHost(context, &Component::of(self)->host); }
+tresult cTerminate(void* self) { return dropHost(&Component::of(self)->host); }
 tresult cControllerId(void* self, uint8_t* id) {
   const Uid u = classId(2 * Component::of(self)->index + 1);
   std::memcpy(id, u.bytes, 16);
@@ -203,23 +237,28 @@ tresult cSetActive(void* self, TBool on) {
 constexpr char kMagic[4] = {'F', 'R', 'G', 'N'};
 tresult cSetState(void* self, IBStream* s) {
   if (s == nullptr) return kInvalidArgument;
-  char bytes[8];
+  Component* c = Component::of(self);
+  char bytes[12];
   int32_t got = 0;
-  if (s->vtbl->read(s, bytes, 8, &got) != kResultOk || got != 8 || std::memcmp(bytes + 4, kMagic, 4) != 0) {
+  const int32_t size = c->stateSize();
+  if (s->vtbl->read(s, bytes, size, &got) != kResultOk || got != size || std::memcmp(bytes + 4, kMagic, 4) != 0) {
     return kResultFalse;
   }
-  Component* c = Component::of(self);
   std::memcpy(&c->gain, bytes, 4);
-  c->sendGain();
+  if (c->fault == kRoomByMessage) std::memcpy(&c->room, bytes + 8, 4);  // kept, not played
+  c->sendValues();
   return kResultOk;
 }
 tresult cGetState(void* self, IBStream* s) {
   if (s == nullptr) return kInvalidArgument;
-  char bytes[8];
-  std::memcpy(bytes, &Component::of(self)->gain, 4);
+  const Component* c = Component::of(self);
+  char bytes[12];
+  std::memcpy(bytes, &c->gain, 4);
   std::memcpy(bytes + 4, kMagic, 4);
+  std::memcpy(bytes + 8, &c->room, 4);
   int32_t put = 0;
-  return s->vtbl->write(s, bytes, 8, &put) == kResultOk && put == 8 ? kResultOk : kResultFalse;
+  const int32_t size = c->stateSize();
+  return s->vtbl->write(s, bytes, size, &put) == kResultOk && put == size ? kResultOk : kResultFalse;
 }
 
 tresult aSetArrangements(void*, SpeakerArrangement* in, int32_t nIn, SpeakerArrangement* out, int32_t nOut) {
@@ -235,7 +274,12 @@ uint32_t latencyOf(const Component* c) { return c->fault == kLatency ? static_ca
 uint32_t aLatency(void* self) { return latencyOf(Component::of(self)); }
 tresult aSetup(void* self, ProcessSetup* setup) {
   if (setup == nullptr) return kInvalidArgument;
-  Component::of(self)->rate = setup->sampleRate;
+  Component* c = Component::of(self);
+  c->rate = setup->sampleRate;
+  if (c->fault == kDryUntilChanged) {
+    if (gTableFilled) c->wet = true;  // the first instance misses the table it fills
+    gTableFilled = true;
+  }
   return kResultOk;
 }
 tresult aSetProcessing(void*, TBool) { return kResultOk; }
@@ -277,6 +321,7 @@ tresult aProcess(void* self, ProcessData* d) {
       if (points > 0 && queue->vtbl->getPoint(queue, points - 1, &offset, &value) == kResultOk && value >= 0 &&
           value <= 1) {
         (c->fault == kLateAutomation ? c->pendingGain : c->gain) = static_cast<float>(value);
+        c->wet = true;
       }
     }
   }
@@ -286,16 +331,17 @@ tresult aProcess(void* self, ProcessData* d) {
     float** in = d->inputs[0].channelBuffers32;
     float** out = d->outputs[0].channelBuffers32;
     const double wobble = c->fault == kSlightBlockSize && n % 2 == 1 ? 1.002 : 1.0;
+    const double level = (c->wet ? static_cast<double>(c->gain) : 1.0) * (1 - 0.5 * static_cast<double>(c->roomHeard));
     for (int32_t i = 0; i < n; ++i) {
       double echo = 0;
       if (c->fault == kNoReset) {
         echo = 0.25 * c->feedback;
-        c->feedback = in[0][i] * static_cast<double>(c->gain) + echo;
+        c->feedback = in[0][i] * level + echo;
         if (c->feedback < 1e-20 && c->feedback > -1e-20) c->feedback = 0;
       }
       const uint32_t latency = latencyOf(c);
       for (int ch = 0; ch < 2; ++ch) {
-        double y = in[ch][i] * static_cast<double>(c->gain) * wobble + echo;
+        double y = in[ch][i] * level * wobble + echo;
         if (latency > 0) {
           // A ring of 256: the sample written `latency` calls ago comes out.
           c->delay[ch][c->delayAt] = static_cast<float>(y);
@@ -324,7 +370,14 @@ tresult connDisconnect(void* self, void*) {
   Component::of(self)->peer = nullptr;
   return kResultOk;
 }
-tresult connNotify(void*, void*) { return kResultOk; }
+// kRoomByMessage: the room comes from the controller, played at once.
+tresult connNotify(void* self, void* msg) {
+  if (msg == nullptr) return kInvalidArgument;
+  Component* c = Component::of(self);
+  double value = 0;
+  if (c->fault == kRoomByMessage && receiveValue(msg, "room", &value)) c->room = c->roomHeard = static_cast<float>(value);
+  return kResultOk;
+}
 
 const IComponentVtbl kComponentVtbl = {componentQuery, componentAddRef, componentRelease, cInitialize, cTerminate,
                                        cControllerId,  cSetIoMode,      cBusCount,        cBusInfo,    cRouting,
@@ -363,7 +416,10 @@ struct Controller {
   int refs = 1;
   float gain = 0.5f;  // kept as a float, as many plug-ins keep their values
   float meter = 0;
+  float room = 0;
   Fault fault = kNone;
+  void* host = nullptr;  // IHostApplication, for messages
+  void* peer = nullptr;  // the component's IConnectionPoint
   static Controller* of(void* self) { return static_cast<Face*>(self)->owner; }
 };
 
@@ -375,12 +431,12 @@ uint32_t controllerRelease(void* self) {
   if (n == 0) delete c;
   return static_cast<uint32_t>(n);
 }
-tresult eInitialize(void*, FUnknown*) { return kResultOk; }
-tresult eTerminate(void*) { return kResultOk; }
+tresult eInitialize(void* self, FUnknown* context) { return keepHost(context, &Controller::of(self)->host); }
+tresult eTerminate(void* self) { return dropHost(&Controller::of(self)->host); }
 tresult eSetComponentState(void*, IBStream*) { return kNotImplemented; }  // the values come by message
 tresult eSetState(void*, IBStream*) { return kResultOk; }
 tresult eGetState(void*, IBStream*) { return kResultOk; }
-int32_t parameterCount(const Controller* c) { return c->fault == kMidiProxies ? 3 : 2; }
+int32_t parameterCount(const Controller* c) { return c->fault == kMidiProxies || c->fault == kRoomByMessage ? 3 : 2; }
 int32_t eCount(void* self) { return parameterCount(Controller::of(self)); }
 void put(String128 dst, const char* text) {
   int i = 0;
@@ -393,11 +449,12 @@ tresult eInfo(void* self, int32_t index, ParameterInfo* info) {
   }
   if (info == nullptr) return kInvalidArgument;
   std::memset(info, 0, sizeof *info);
+  const bool room = Controller::of(self)->fault == kRoomByMessage;
   info->id = static_cast<ParamID>(index);
-  put(info->title, index == 0 ? "Gain" : index == 1 ? "Level" : "MIDI CC 1");
+  put(info->title, index == 0 ? "Gain" : index == 1 ? "Level" : room ? "Room" : "MIDI CC 1");
   put(info->units, index == 0 ? "%" : "");
   info->defaultNormalizedValue = index == 0 ? 0.5 : 0;
-  info->flags = index == 0 ? kCanAutomate : index == 1 ? kIsReadOnly : kCanAutomate | kIsHidden;
+  info->flags = index == 0 ? kCanAutomate : index == 1 ? kIsReadOnly : room ? kIsHidden : kCanAutomate | kIsHidden;
   return kResultOk;
 }
 tresult eToString(void* self, ParamID id, ParamValue v, char16* out) {
@@ -426,11 +483,16 @@ ParamValue eToPlain(void*, ParamID, ParamValue v) { return static_cast<float>(v)
 ParamValue eToNormalized(void*, ParamID, ParamValue p) { return static_cast<float>(p / 100.0); }
 ParamValue eGet(void* self, ParamID id) {
   Controller* c = Controller::of(self);
-  return id == 0 ? c->gain : c->meter;
+  return id == 0 ? c->gain : id == 1 ? c->meter : c->room;
 }
 tresult eSet(void* self, ParamID id, ParamValue v) {
   Controller* c = Controller::of(self);
   if (id == 1) fatal("the host wrote the read-only meter");
+  if (id == 2 && c->fault == kRoomByMessage) {
+    c->room = static_cast<float>(v < 0 ? 0 : v > 1 ? 1 : v == v ? v : 0);
+    sendValue(c->host, c->peer, "room", c->room);
+    return kResultOk;
+  }
   if (id != 0) return kInvalidArgument;  // a MIDI controller's proxy moves with the controller alone
   c->gain = static_cast<float>(v < 0 ? 0 : v > 1 ? 1 : v == v ? v : 0);
   return kResultOk;
@@ -438,17 +500,20 @@ tresult eSet(void* self, ParamID id, ParamValue v) {
 tresult eHandler(void*, IComponentHandler*) { return kResultOk; }
 IPlugView* eView(void*, FIDString) { return nullptr; }
 
-tresult ctlConnect(void*, void*) { return kResultOk; }
-tresult ctlDisconnect(void*, void*) { return kResultOk; }
+tresult ctlConnect(void* self, void* other) {
+  Controller::of(self)->peer = other;
+  return kResultOk;
+}
+tresult ctlDisconnect(void* self, void*) {
+  Controller::of(self)->peer = nullptr;
+  return kResultOk;
+}
 tresult ctlNotify(void* self, void* msg) {
   if (msg == nullptr) return kInvalidArgument;
-  const char* id = vt<MessageVtbl>(msg)->getMessageID(msg);
-  void* attrs = vt<MessageVtbl>(msg)->getAttributes(msg);
+  Controller* c = Controller::of(self);
   double value = 0;
-  if (id != nullptr && std::strcmp(id, "gain") == 0 && attrs != nullptr &&
-      vt<AttributesVtbl>(attrs)->getFloat(attrs, "value", &value) == kResultOk) {
-    Controller::of(self)->gain = static_cast<float>(value);
-  }
+  if (receiveValue(msg, "gain", &value)) c->gain = static_cast<float>(value);
+  if (receiveValue(msg, "room", &value)) c->room = static_cast<float>(value);
   return kResultOk;
 }
 
@@ -517,6 +582,7 @@ tresult fCreate(void*, FIDString cid, FIDString iid, void** obj) {
       c->audio = {&kAudioVtbl, c};
       c->connection = {&kComponentConnVtbl, c};
       c->fault = kClasses[i / 2].fault;
+      c->wet = c->fault != kDryUntilChanged;
       c->index = i / 2;
       made = &c->component;
     } else {

@@ -1,5 +1,6 @@
 #include "testplug_broken.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "base/decimal.h"
 #include "framework/bus/configuration.h"
@@ -25,6 +27,9 @@ using corvex::Error;
 class BrokenProcessor final : public corvex::plugin::Processor, public corvex::plugin::AutomationParameterProcessor {
  public:
   explicit BrokenProcessor(BrokenKind kind) : kind_(kind), buses_(corvex::bus::Stereo()) {
+    const char* delay = std::getenv("CORVEX_TESTPLUG_DELAY");
+    delayAt48k_ = delay != nullptr ? std::clamp(std::atoi(delay), 0, 1 << 16) : 0;
+    delay_ = delayAt48k_;
     auto gain = corvex::param::New(0, "Gain").Range(0, 1).Default(0.5);
     if (kind == BrokenKind::kTextDoesNotReadBack) {
       gain.Formatter([](double plain) { return std::to_string(static_cast<int>(std::lround(plain * 100))); },
@@ -43,10 +48,13 @@ class BrokenProcessor final : public corvex::plugin::Processor, public corvex::p
   }
 
   corvex::bus::Configuration* GetBuses() override { return buses_.get(); }
-  int32_t GetLatencySamples() override { return 0; }
+  int32_t GetLatencySamples() override { return delay_; }
   corvex::param::Registry* GetParameters() override { return &registry_; }
   int32_t GetTailSamples() override { return 0; }
   Error Initialize(double rate, int32_t maxBlock) override {
+    delay_ = static_cast<int32_t>(std::lround(delayAt48k_ * rate / 48000));
+    for (auto& line : lines_) line.assign(static_cast<size_t>(delay_), 0.0f);
+    lineAt_ = 0;
     if (kind_ == BrokenKind::kWetAtMaximumOnly && maxBlock > 8192) std::abort();
     rate_ = rate;
     maxBlock_ = maxBlock;
@@ -55,6 +63,8 @@ class BrokenProcessor final : public corvex::plugin::Processor, public corvex::p
   }
   Error SetActive(bool) override {
     std::fill(echo_.begin(), echo_.end(), 0.0f);
+    for (auto& line : lines_) std::fill(line.begin(), line.end(), 0.0f);
+    lineAt_ = 0;
     last_.fill(0);
     return Error();
   }
@@ -107,6 +117,12 @@ class BrokenProcessor final : public corvex::plugin::Processor, public corvex::p
       }
     }
     echoAt_ = (echoAt_ + n) % kEcho;
+    if (delay_ > 0) {
+      for (size_t c = 0; c < ctx.Output.size() && c < lines_.size(); ++c) {
+        for (size_t i = 0; i < n; ++i) std::swap(ctx.Output[c][i], lines_[c][(lineAt_ + i) % lines_[c].size()]);
+      }
+      lineAt_ = (lineAt_ + n) % lines_[0].size();
+    }
     if (kind_ == BrokenKind::kBlockSizeDependent && n > 0) follower_ = 1 / (1 + std::sqrt(energy / static_cast<double>(n)));
   }
 
@@ -122,6 +138,11 @@ class BrokenProcessor final : public corvex::plugin::Processor, public corvex::p
   std::vector<float> echo_;
   size_t echoAt_ = 0;
   std::array<float, 2> last_{};
+  // CORVEX_TESTPLUG_DELAY: the output delayed by that many samples at 48 kHz
+  // (as many milliseconds at every rate), reported as latency.
+  int32_t delayAt48k_ = 0, delay_ = 0;
+  std::array<std::vector<float>, 2> lines_;
+  size_t lineAt_ = 0;
   double follower_ = 1;
   std::unique_ptr<float[]> scratch_;
   std::mutex mutex_;

@@ -19,6 +19,9 @@
 //   kWetAtMaximumOnly    works ((x[n] + x[n-1]) / 2 x Gain) only in blocks of
 //                        the announced maximum, passes the input through
 //                        in any other, and aborts on a maximum above 8192
+// CORVEX_TESTPLUG_DELAY (samples at 48 kHz, up to 65536; as many
+// milliseconds at every rate) delays the output of each (what it made,
+// fault and all, comes out that much later) and reports it as latency.
 #pragma once
 
 #include <memory>

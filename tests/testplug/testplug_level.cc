@@ -32,7 +32,7 @@ constexpr uint8_t kCustom[3] = {'L', 'V', 1};
 class LevelProcessor final : public corvex::plugin::Processor, public corvex::plugin::StatefulProcessor {
  public:
   LevelProcessor()
-      : delay_(std::clamp(envInt("CORVEX_TESTPLUG_DELAY", 0), 0, 4096)),
+      : delay_(std::clamp(envInt("CORVEX_TESTPLUG_DELAY", 0), 0, 1 << 16)),
         tail_(envInt("CORVEX_TESTPLUG_TAIL", 0)),
         sleepMicros_(envInt("CORVEX_TESTPLUG_SLOW", 0)),
         buses_(corvex::bus::Stereo()) {

@@ -3,7 +3,7 @@
 //   parameter 0 "Level" ("Lvl"), unit "x", plain 0 to 2, default 1
 //   parameter 1 "Offset" ("Ofs"), plain -1 to 1, default 0
 // Read from the environment when a processor is created (test bundle only):
-//   CORVEX_TESTPLUG_DELAY  delay in samples (0 to 4096), reported as latency
+//   CORVEX_TESTPLUG_DELAY  delay in samples (0 to 65536), reported as latency
 //   CORVEX_TESTPLUG_TAIL   tail in samples; -1 reports an infinite tail
 //   CORVEX_TESTPLUG_SLOW   microseconds to sleep in every ProcessAudio call
 //   CORVEX_TESTPLUG_CROWD  1 adds parameters 10..33 "Band N Gain", 40 and 41

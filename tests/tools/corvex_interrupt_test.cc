@@ -38,7 +38,14 @@ pid_t startWith(const std::vector<std::string>& args, const std::vector<std::str
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   std::vector<std::string> vars;
-  for (char** e = environ; *e; ++e) vars.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    // An entry of `env` replaces the inherited one of its name.
+    const std::string var = *e;
+    const std::string name = var.substr(0, var.find('=') + 1);
+    if (std::none_of(env.begin(), env.end(), [&](const std::string& x) { return x.rfind(name, 0) == 0; })) {
+      vars.push_back(var);
+    }
+  }
   vars.insert(vars.end(), env.begin(), env.end());
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
@@ -104,6 +111,28 @@ TEST(CorvexInterrupt, ABatchStoppedBySignalLeavesNoTemporaryFile) {
       EXPECT_EQ(countPartials(b.out), 0u) << ::testing::PrintToString(ListDir(b.out));
     }
   }
+}
+
+// On a machine of 70 processors (as the interposer reports them) 70 files
+// render at once, each with its temporary file recorded: more than a fixed
+// table of 64 would hold. A signal then removes every one.
+TEST(CorvexInterrupt, SeventyWorkersEachWithATemporaryFile) {
+  Batch b(70, 1000);
+  std::vector<std::string> env = PreloadInterposer();
+  // 63 process calls of 50 ms a file: every worker is still rendering when the last starts.
+  env.insert(env.end(), {"CORVEX_TEST_CPUS=70", "CORVEX_TESTPLUG_SLOW=50000"});
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = startWith(b.args, env, null, null);
+  ::close(null);
+  size_t most = 0;
+  for (int i = 0; i < 2000 && most < 70; ++i) {
+    most = std::max(most, countPartials(b.out));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(WaitTool(pid), 128 + SIGTERM);
+  EXPECT_EQ(most, 70u);
+  EXPECT_EQ(countPartials(b.out), 0u) << ::testing::PrintToString(ListDir(b.out));
 }
 
 TEST(CorvexInterrupt, AnIgnoredSignalStaysIgnored) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,71 @@ TEST(CorvexRenderFiles, EveryContainerOfPlainSamplesIsRead) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("ima-adpcm samples in a W64 (SoundFoundry WAVE 64) file are not read here"), std::string::npos)
       << r.err;
+}
+
+// info of an audio file names what the render reads: the container and the
+// samples, the channels, rate and length; refused files give the render's reason.
+TEST(CorvexRenderFiles, InfoNamesTheContainerAndSamples) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    int format;
+    const char* container;
+    const char* samples;
+  } files[] = {
+      {"a.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, "RF64 (RIFF 64)", "pcm16"},
+      {"a.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, "W64 (SoundFoundry WAVE 64)", "float"},
+      {"a.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, "CAF (Apple Core Audio File)", "pcm24"},
+      {"a.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, "WAV (Microsoft)", "double"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = dir.path() + "/" + f.name;
+    WriteAudio(path, ramp(f.format, 24000));
+    const ToolOutcome text = RunCorvex({"info", path});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "Audio file  \"" + path + "\"\nContainer   " + f.container + "\nSamples     " + f.samples +
+                            "\nChannels    2\nRate        48000 Hz\nFrames      24000 (0.500 s)\n");
+  }
+  const ToolOutcome json = RunCorvex({"info", "--json", dir.path() + "/a.w64"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out, "{\n  \"audioFile\": \"" + dir.path() +
+                          "/a.w64\",\n  \"container\": \"W64 (SoundFoundry WAVE 64)\",\n  \"samples\": \"float\",\n"
+                          "  \"channels\": 2,\n  \"sampleRate\": 48000,\n  \"frames\": 24000,\n"
+                          "  \"declaredFrames\": 24000\n}\n");
+  // A header promising more than the file holds.
+  const std::string cut = dir.path() + "/cut.wav";
+  WriteAudio(cut, ramp(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 24000));
+  ASSERT_EQ(::truncate(cut.c_str(), static_cast<off_t>(ReadBytes(cut).size() - 4 * 12000)), 0);
+  EXPECT_NE(RunCorvex({"info", cut}).out.find("Frames      12000 (0.250 s); the header promises 24000: the file is cut "
+                                             "short\n"),
+            std::string::npos);
+  WriteAudio(dir.path() + "/adpcm.w64", Audio{SF_FORMAT_W64 | SF_FORMAT_IMA_ADPCM, 2, 48000, ramp(0, 1000).samples});
+  const ToolOutcome refused = RunCorvex({"info", dir.path() + "/adpcm.w64"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("ima-adpcm samples in a W64 (SoundFoundry WAVE 64) file are not read here"),
+            std::string::npos)
+      << refused.err;
+}
+
+// A rename lasts only once its folder is synced: the file is synced, renamed
+// onto OUT, then the folder is synced (the interposer logs the calls).
+TEST(CorvexRenderFiles, TheFolderIsSyncedAfterTheRename) {
+  ScratchDir dir;
+  const std::string folder = std::filesystem::canonical(dir.MakeDir("out")).string();
+  const std::string in = dir.path() + "/in.wav", out = folder + "/out.wav", log = dir.path() + "/calls.log";
+  WriteAudio(in, ramp(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3000));
+  std::vector<std::string> env = PreloadInterposer();
+  env.insert(env.end(), {"CORVEX_SYNC_LOG=" + log, kEnv[0]});
+  const ToolOutcome r = RunCorvex({"render", kTestplug, in, out, "--quiet"}, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string calls = ReadBytes(log);
+  const size_t renamed = calls.find("renameat " + out + "\n");
+  ASSERT_NE(renamed, std::string::npos) << calls;
+  const size_t fileSynced = calls.rfind("fsync file " + folder + "/", renamed);
+  EXPECT_NE(fileSynced, std::string::npos) << calls;
+  EXPECT_NE(calls.find("fsync folder " + folder + "\n", renamed), std::string::npos) << calls;
 }
 
 // The sample rate field of an AIFF header (80-bit extended) set to `bytes`.

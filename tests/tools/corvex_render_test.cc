@@ -225,6 +225,7 @@ TEST(CorvexRender, LatencyIsCompensatedAndTheTailAppended) {
     int delay, tail;
     std::vector<std::string> args;
     int64_t extraFrames;
+    int frames = 300;
   };
   const Case cases[] = {
       {7, 0, {}, 0},
@@ -234,12 +235,16 @@ TEST(CorvexRender, LatencyIsCompensatedAndTheTailAppended) {
       // Longer than a block, and not a whole number of them.
       {100, 0, {"--block", "16"}, 0},
       {100, 50, {"--block", "16", "--tail", "0.01"}, 10},
+      // A whole block of the render's rings late, in process blocks that
+      // straddle the rings' blocks, the last one cut short.
+      {4096, 0, {"--block", "500"}, 0, 9000},
+      {4096, 50, {"--block", "500", "--tail", "0.1"}, 100, 9000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args) + " delay " + std::to_string(c.delay));
     ScratchDir dir;
     const std::string in = dir.path() + "/in.wav", out = dir.path() + "/out.wav";
-    const Audio input = tone(2, 300, 1000);
+    const Audio input = tone(2, c.frames, 1000);
     WriteAudio(in, input);
     std::vector<std::string> args = {"render", kTestplug, in, out, "--class", "0", "--block", "64"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -247,10 +252,10 @@ TEST(CorvexRender, LatencyIsCompensatedAndTheTailAppended) {
         args, {"CORVEX_TESTPLUG_DELAY=" + std::to_string(c.delay), "CORVEX_TESTPLUG_TAIL=" + std::to_string(c.tail)});
     ASSERT_EQ(r.status, 0) << r.err;
     const Audio got = ReadAudio(out);
-    ASSERT_EQ(got.frames(), 300 + c.extraFrames);
+    ASSERT_EQ(got.frames(), c.frames + c.extraFrames);
     for (int64_t i = 0; i < got.frames(); ++i) {
       for (int ch = 0; ch < 2; ++ch) {
-        ASSERT_EQ(got.at(i, ch), i < 300 ? input.at(i, ch) : 0.0f) << "frame " << i;
+        ASSERT_EQ(got.at(i, ch), i < c.frames ? input.at(i, ch) : 0.0f) << "frame " << i;
       }
     }
   }

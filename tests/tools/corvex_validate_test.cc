@@ -166,6 +166,54 @@ TEST(CorvexValidate, EachBrokenClassFailsItsOwnChecks) {
   }
 }
 
+// Each signal is lengthened by the latency, so the comparisons see output
+// and not the delay's silence: faults behind a latency just under, at and
+// just over the quick level's 0.1 s (4800 samples at 48 kHz; the broken
+// classes keep it in milliseconds at every rate) and over the state check's
+// 4096 samples are found, a class without faults passes with those
+// latencies, and a change heard as much later as the latency is on time.
+TEST(CorvexValidate, SignalLengthAgainstALatencyNearIt) {
+  const std::vector<std::string> blockSizes = {"block sizes at 44100 Hz", "block sizes at 48000 Hz",
+                                               "block sizes at 88200 Hz", "block sizes at 96000 Hz",
+                                               "block sizes at 192000 Hz", "automation splits"};
+  struct Case {
+    const char* scenario;
+    const char* cls;
+    int latency;
+    std::vector<std::string> failing;  // exactly these checks FAIL
+  };
+  const Case cases[] = {
+      {"broken", "Broken Block Size Dependent", 4799, blockSizes},
+      {"broken", "Broken Block Size Dependent", 4800, blockSizes},
+      {"broken", "Broken Block Size Dependent", 4801, blockSizes},
+      {"render", "Testplug Level", 4799, {}},
+      {"render", "Testplug Level", 4800, {}},
+      {"render", "Testplug Level", 4801, {}},
+      {"broken", "Broken State Ignores Gain", 4800, {"state carries parameters", "state in a host's order"}},
+      // What it makes enters its delay: a change comes out a block and more
+      // after the point, as the latency says.
+      {"broken", "Broken Text Does Not Read Back", 512, {"parameter texts"}},
+      {"broken", "Broken Text Does Not Read Back", 700, {"parameter texts"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + ", latency " + std::to_string(c.latency));
+    const ToolOutcome r = RunCorvex({"validate", kTestplug, "--class", c.cls, "--level", "quick", "--json"},
+                                    {std::string("CORVEX_TESTPLUG=") + c.scenario,
+                                     "CORVEX_TESTPLUG_DELAY=" + std::to_string(c.latency)});
+    EXPECT_EQ(r.status, c.failing.empty() ? 0 : 1) << r.out << r.err;
+    std::vector<std::string> failed = checksWith(r.out, "FAIL"), want = c.failing;
+    std::sort(failed.begin(), failed.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(failed, want) << r.out;
+    if (c.failing.empty()) {
+      // It passes with the latency, not without one.
+      const ToolOutcome info = RunCorvex({"info", kTestplug}, {std::string("CORVEX_TESTPLUG=") + c.scenario,
+                                                               "CORVEX_TESTPLUG_DELAY=" + std::to_string(c.latency)});
+      EXPECT_NE(info.out.find("Latency   " + std::to_string(c.latency) + " samples"), std::string::npos) << info.out;
+    }
+  }
+}
+
 TEST(CorvexValidate, TextReportAndCommandLine) {
   const ToolOutcome text = RunCorvex({"validate", kTestplug, "--class", "Testplug Level", "--level", "quick"},
                                      {"CORVEX_TESTPLUG=render"});
@@ -231,6 +279,13 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       // A hidden proxy for a MIDI controller refuses host writes with
       // kInvalidArgument: an answer, not a lost value.
       {"Foreign MIDI Proxies", {}, always, false},
+      // A value set in an editor reaches the component by message and a
+      // loaded state keeps it silent: the project reopens with another sound.
+      {"Foreign Room By Message", {"state in a host's order"}, always, false},
+      // The first instance of a process is dry until a change: a track
+      // duplicated from it plays wet, a project reopened with a changed value
+      // plays dry.
+      {"Foreign Dry Until Changed", {"state in a host's order"}, always, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
@@ -254,7 +309,7 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
     // instead of the signal).
     const size_t classList = r.out.find("\"robustness: class list\", \"verdict\": \"WARN\", \"reason\": \"the ");
     ASSERT_NE(classList, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("during getClassInfo(18), one past the last class\"", classList), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("during getClassInfo(22), one past the last class\"", classList), std::string::npos) << r.out;
     // The exception out of getParameterInfo is named, and the group after it ran.
     EXPECT_NE(r.out.find("during getParameterInfo one past the last parameter"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the plug-in threw an exception: parameter index"), std::string::npos) << r.out;
@@ -266,6 +321,14 @@ TEST(CorvexValidate, ModuleWithOtherFrameworksHabits) {
       EXPECT_NE(r.out.find("setParamNormalized refused, the value kept: \\\"MIDI CC 1\\\" (kInvalidArgument)"),
                 std::string::npos)
           << r.out;
+    }
+    if (std::string(c.cls) == "Foreign Dry Until Changed") {
+      for (const char* part : {"the state of an untouched instance loaded before setupProcessing and after "
+                               "setActive(true) in this process",
+                               "the state of an edited instance loaded before setupProcessing, after setActive(true) and "
+                               "between process calls in a fresh process sounds other"}) {
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+      }
     }
     if (std::string(c.cls) == "Foreign Allocating Gain") {
       // The culprit is the plug-in's own frame, not the C++ runtime's operator new.
@@ -332,6 +395,11 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
   // larger one or one not a power of two), and it sounds long after the
   // tail of 0 it reports: a host cuts it off.
   verb.insert(verb.end(), {"tail", "maximum block 8192", "maximum block 16384", "maximum block 1000"});
+  // The first instance a process sets up plays dry until a parameter
+  // changes; its saved state loads wet: a project saved with it just
+  // inserted reopens with another sound.
+  std::vector<std::string> head = convolver;
+  head.push_back("state in a host's order");
   std::vector<std::string> delay = allRates;
   delay.push_back("tail");  // its echoes outlast the tail of 0 it reports
   const Bundle bundles[] = {
@@ -339,7 +407,7 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
       // "Peak" reports default 0 and starts at 1; "Loop time" 160 ms and
       // starts at 1000: a host's reset to default changes the sound.
       {"ZamCompX2", {}}, {"ZamDelay", delay}, {"ZamDynamicEQ", {"defaults"}}, {"ZamEQ2", {}}, {"ZamGEQ31", {}},
-      {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {"defaults"}}, {"ZamHeadX2", convolver}, {"ZamPhono", {}},
+      {"ZamGate", {}}, {"ZamGateX2", {}}, {"ZamGrains", {"defaults"}}, {"ZamHeadX2", head}, {"ZamPhono", {}},
       {"ZamTube", {}}, {"ZamVerb", verb},
   };
 #if !defined(NDEBUG) || defined(__clang__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -374,7 +442,10 @@ TEST(CorvexValidate, PluginsFromAnotherFramework) {
         EXPECT_EQ(stringField(f, "check").rfind("robustness: ", 0), 0u) << f;
       }
     }
-    EXPECT_LT(std::count(v.err.begin(), v.err.end(), '\n'), 400) << "the plug-in's own messages flood\n" << v.err;
+    // The convolvers print a line for each instance at a rate other than
+    // their impulse's (about 390 from ZamVerb): the tool passes them on and
+    // does not multiply them.
+    EXPECT_LT(std::count(v.err.begin(), v.err.end(), '\n'), 600) << "the plug-in's own messages flood\n" << v.err;
 
     const ToolOutcome info = RunCorvex({"info", bundle, "--json"});
     ASSERT_EQ(info.status, 0) << info.err;

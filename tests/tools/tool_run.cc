@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -97,6 +98,15 @@ int WaitTool(pid_t pid) {
   int wstatus = 0;
   if (pid < 0 || waitpid(pid, &wstatus, 0) != pid) return -1;
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+std::vector<std::string> PreloadInterposer() {
+  // The address sanitizer wants its runtime first; a preloaded library
+  // comes before it, which it accepts when told to.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {std::string("LD_PRELOAD=") + CORVEX_LIBC_INTERPOSE,
+          "ASAN_OPTIONS=" + (asan != nullptr && *asan != 0 ? std::string(asan) + ":" : std::string()) +
+              "verify_asan_link_order=0"};
 }
 
 ToolOutcome RunCorvex(const std::vector<std::string>& args, const std::vector<std::string>& env) {

@@ -20,6 +20,10 @@ struct ToolOutcome {
 // process's environment for the child only.
 ToolOutcome RunCorvex(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
+// The environment entries that preload the tests' C library interposer
+// (libc_interpose.cc) into CORVEX_EXE.
+std::vector<std::string> PreloadInterposer();
+
 // Starts CORVEX_EXE without waiting (output discarded); WaitTool reaps it.
 pid_t StartCorvex(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 int WaitTool(pid_t pid);

@@ -10,6 +10,7 @@
 #include <string>
 #include <functional>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -97,6 +98,34 @@ TEST(HandleTable, IdsCountUpAndAreNeverReused) {
   EXPECT_EQ(fourth, third + 1);
   EXPECT_EQ(bridge::getComponent(third), nullptr);
   bridge::unregisterComponent(fourth);
+}
+
+// Lookups go through an index by id with linear probing: after churn that
+// leaves live ids scattered (colliding in the index, with runs that wrap
+// past its end), every live id still finds its own wrapper, and released
+// ids, ids not yet handed out and the probe runs past them find nothing.
+TEST(HandleTable, EveryLiveIdIsFoundAfterChurn) {
+  // About 50 live ids spread over 2000: many share a slot of the index.
+  const uint64_t first = bridge::newestComponentID() + 1;
+  std::set<uint64_t> live;
+  for (int i = 0; i < 2000; ++i) {
+    const uint64_t id = registerFake();
+    if (id % 97 == 0 || id % 64 == 63) {
+      live.insert(id);
+    } else {
+      EXPECT_NE(bridge::unregisterComponent(id), nullptr);
+    }
+  }
+  for (int i = 0; i < 20; ++i) live.insert(registerFake());
+  const uint64_t newest = bridge::newestComponentID();
+  int wrong = 0;
+  for (uint64_t id = first; id <= newest + 300; ++id) {
+    bridge::componentWrapper* w = bridge::getComponent(id);
+    wrong += live.count(id) ? (w == nullptr || w->id != id) : w != nullptr;
+  }
+  EXPECT_EQ(wrong, 0);
+  for (uint64_t id : live) bridge::unregisterComponent(id);
+  bridge::reclaim();
 }
 
 TEST(HandleTable, SizeFollowsTheLiveInstancesNotTheHistory) {

@@ -419,11 +419,11 @@ Error AudioWriter::Write(const float* interleaved, int64_t frames) {
   } else {
     pending_.insert(pending_.end(), interleaved, interleaved + n);
   }
-  if (pending_.size() >= static_cast<size_t>(kFileChunkFrames * channels_)) return flush();
+  if (pending_.size() >= static_cast<size_t>(kFileChunkFrames * channels_)) return Flush();
   return Error();
 }
 
-Error AudioWriter::flush() {
+Error AudioWriter::Flush() {
   const auto frames = static_cast<sf_count_t>(pending_.size() / static_cast<size_t>(channels_));
   if (frames > 0 && sf_writef_float(file_, pending_.data(), frames) != frames) {
     return Errorf("write: %s", sf_strerror(file_));
@@ -434,9 +434,8 @@ Error AudioWriter::flush() {
 
 Error AudioWriter::Close() {
   if (file_ == nullptr) return Error();
-  if (Error err = flush()) return err;
+  if (Error err = Flush()) return err;
   SNDFILE* f = std::exchange(file_, nullptr);
-  sf_write_sync(f);
   if (const int rc = sf_close(f); rc != 0) return Errorf("close: %s", sf_error_number(rc));
   if (floatWavFd_ >= 0) return extendFmtChunk(floatWavFd_);
   return Error();

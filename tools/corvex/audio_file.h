@@ -92,7 +92,10 @@ class AudioWriter {
 
   // Collected into large chunks before they go to the file.
   Error Write(const float* interleaved, int64_t frames);
-  // Flushes and closes; the file is complete only after this.
+  // What Write collected, to the file now.
+  Error Flush();
+  // Flushes and closes; the file is complete only after this (its sync to
+  // the disk is the caller's: the output file commits with one).
   Error Close();
   bool isInteger() const { return scale_ > 0; }
   int64_t clippedSamples() const { return clipped_; }
@@ -108,7 +111,6 @@ class AudioWriter {
   int64_t zeroed_ = 0;
   int floatWavFd_ = -1;  // a floating-point WAV's descriptor, for its header
   std::vector<float> pending_;  // samples (scaled) not yet written
-  Error flush();
   static Error extendFmtChunk(int fd);
 };
 

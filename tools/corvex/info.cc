@@ -1,5 +1,8 @@
 // corvex info BUNDLE [--json]: the factory and class information of any
-// VST 3 bundle, loaded through hostlib as a host loads it.
+// VST 3 bundle, loaded through hostlib as a host loads it; of an audio file,
+// what the render reads from it.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -8,6 +11,7 @@
 
 #include "base/format.h"
 #include "base/utf16.h"
+#include "corvex/audio_info.h"
 #include "corvex/command.h"
 #include "corvex/json.h"
 #include "hostlib/bundle.h"
@@ -24,12 +28,16 @@ using hostlib::FactoryInfo;
 
 constexpr char kUsage[] =
     "usage: corvex info BUNDLE [--json]\n"
+    "       corvex info AUDIOFILE [--json]\n"
     "\n"
     "Loads the VST 3 bundle BUNDLE (a folder NAME.vst3 holding\n"
     "Contents/x86_64-linux/NAME.so) the way a host does, and prints its factory\n"
     "information and every class it offers. Each audio module class is then\n"
     "created and initialized, and its buses, latency, tail, parameters, units,\n"
     "program lists and MIDI controller mapping are printed.\n"
+    "\n"
+    "Of an audio file, prints what corvex render reads from it: the container\n"
+    "and sample type (as libsndfile names them), channels, rate and length.\n"
     "\n"
     "  --json   print the same as one JSON object\n"
     "  --help   print this text\n";
@@ -399,8 +407,21 @@ int runInfo(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
   if (operands.empty()) return usageError(err, "missing BUNDLE");
   if (operands.size() > 1) return usageError(err, Sprintf("unexpected argument %q", operands[1]));
 
+  // A bundle is a folder; a file not named as one is taken for audio.
+  struct stat st {};
+  const std::string& path = operands[0];
+  const bool bundleName = path.size() >= 5 && path.compare(path.size() - 5, 5, ".vst3") == 0;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !bundleName) {
+    std::string text;
+    if (Error e = DescribeAudioFile(path, json, &text)) {
+      std::fprintf(err, "corvex: %s\n", e.Message().c_str());
+      return kExitFailure;
+    }
+    std::fwrite(text.data(), 1, text.size(), out);
+    return kExitOk;
+  }
   Report report;
-  if (Error e = collect(operands[0], &report)) {
+  if (Error e = collect(path, &report)) {
     std::fprintf(err, "corvex: %s\n", e.Message().c_str());
     return kExitFailure;
   }
@@ -413,7 +434,7 @@ int runInfo(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
 
 const Command kInfoCommand = {
     "info",
-    "print a bundle's factory and class information",
+    "print a bundle's factory and class information, or an audio file's format",
     kUsage,
     runInfo,
 };

@@ -1,31 +1,59 @@
 #include "corvex/render_pipeline.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include "base/format.h"
+#include "corvex/file_io.h"
 
 namespace corvex::cli {
 
 namespace {
-// Blocks in flight per direction: a file chunk's worth twice over, to ride
-// out a slow disk call, in blocks small enough that the ring stays in the
-// cache the plug-in thread copies through (8 x 4096 stereo frames, 256 KiB).
+// Blocks in flight per direction: eight file chunks' worth (32 x 4096
+// frames, 1 MiB in stereo), to ride out a slow disk call and to keep the
+// wake-ups few: on a virtual machine waking a sleeping thread costs the
+// waker several microseconds, so the plug-in's thread should issue one per
+// tens of thousands of frames, not per block.
 constexpr int64_t kBlockFrames = 4096;
-constexpr size_t kRingBlocks = 2 * kFileChunkFrames / kBlockFrames;
+constexpr size_t kRingBlocks = 8 * kFileChunkFrames / kBlockFrames;
 constexpr int64_t kWriteBackBytes = int64_t{2} << 20;
 }  // namespace
 
-BlockRing::BlockRing(size_t blocks, size_t samplesPerBlock)
-    : blocks_(blocks), wakeProducer_(std::max<size_t>(blocks / 2, 1)), wakeConsumer_(std::max<size_t>(blocks / 2, 1)) {
-  for (Block& b : blocks_) b.samples.resize(samplesPerBlock);
+BlockRing::BlockRing(size_t blocks, size_t samplesPerBlock, bool consumerPrepares)
+    // new float[] leaves the memory as the kernel mapped it: untouched.
+    : memory_(new float[blocks * samplesPerBlock]),
+      blocks_(blocks),
+      samplesPerBlock_(samplesPerBlock),
+      usable_(consumerPrepares ? 0 : blocks),
+      wakeProducer_(std::max<size_t>(blocks * 3 / 4, 1)),
+      wakeConsumer_(std::max<size_t>(blocks * 3 / 4, 1)) {
+  for (size_t i = 0; i < blocks; ++i) blocks_[i].samples = memory_.get() + i * samplesPerBlock;
+}
+
+void BlockRing::Prepare() {
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    std::fill_n(blocks_[i].samples, samplesPerBlock_, 0.0f);
+    bool wake, done;
+    {
+      std::lock_guard lock(mu_);
+      usable_ = i + 1;
+      wake = producerWaits_;
+      done = lastFilled_;  // a short stream needs no more
+    }
+    if (wake) changed_.notify_all();
+    if (done) return;
+  }
 }
 
 BlockRing::Block* BlockRing::Free() {
   std::unique_lock lock(mu_);
   producerWaits_ = true;
-  changed_.wait(lock, [&] { return stopped_ || count_ < blocks_.size(); });
+  changed_.wait(lock, [&] { return stopped_ || count_ < std::min(usable_, blocks_.size()); });
   producerWaits_ = false;
   if (stopped_) return nullptr;
   return &blocks_[(head_ + count_) % blocks_.size()];
@@ -37,6 +65,7 @@ void BlockRing::Fill() {
     std::lock_guard lock(mu_);
     ++count_;
     const Block& b = blocks_[(head_ + count_ - 1) % blocks_.size()];
+    lastFilled_ = lastFilled_ || b.last;
     wake = consumerWaits_ && (count_ >= wakeConsumer_ || b.last);
   }
   if (wake) changed_.notify_all();
@@ -56,7 +85,7 @@ void BlockRing::Release() {
     std::lock_guard lock(mu_);
     head_ = (head_ + 1) % blocks_.size();
     --count_;
-    wake = producerWaits_ && blocks_.size() - count_ >= wakeProducer_;
+    wake = producerWaits_ && usable_ - count_ >= wakeProducer_;
   }
   if (wake) changed_.notify_all();
 }
@@ -154,7 +183,7 @@ void InputStream::readAll() {
     for (int32_t c = 0; c < channels_; ++c) {
       const size_t src = fileChannels == 1 ? 0 : static_cast<size_t>(c);
       gather(interleaved.data() + src, fileChannels,
-             b->samples.data() + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames), static_cast<size_t>(got));
+             b->samples + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames), static_cast<size_t>(got));
     }
     b->frames = got;
     b->last = b->err || got < kBlockFrames;
@@ -180,7 +209,7 @@ bool InputStream::View(int64_t frames, const float** channels) {
   }
   if (current_->err || current_->frames - at_ < frames) return false;
   for (int32_t c = 0; c < channels_; ++c) {
-    channels[c] = current_->samples.data() + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames) + at_;
+    channels[c] = current_->samples + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames) + at_;
   }
   at_ += frames;
   viewed_ = at_ == current_->frames;
@@ -198,7 +227,7 @@ Error InputStream::Read(float* const* channels, int64_t frames, int64_t* got) {
     }
     const int64_t take = std::min(frames - done, current_->frames - at_);
     for (int32_t c = 0; c < channels_; ++c) {
-      const float* src = current_->samples.data() + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames);
+      const float* src = current_->samples + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames);
       std::copy_n(src + at_, take, channels[c] + done);
     }
     at_ += take;
@@ -219,13 +248,14 @@ OutputStream::OutputStream(AudioWriter& writer, int32_t channels, int fd)
     : writer_(writer),
       channels_(channels),
       fd_(fd),
-      ring_(kRingBlocks, static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels)),
+      ring_(kRingBlocks, static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels), true),
       thread_([this] { writeAll(); }) {}
 
 OutputStream::~OutputStream() { (void)Finish(); }
 
 // Every block in order; after a failure the rest are only given back.
 void OutputStream::writeAll() {
+  ring_.Prepare();
   const auto channels = static_cast<size_t>(channels_);
   int64_t unsynced = 0;  // bytes (as floats) written since the last write-back started
   std::vector<float> interleaved(static_cast<size_t>(kBlockFrames) * channels);
@@ -241,7 +271,7 @@ void OutputStream::writeAll() {
     if (!failed && b->frames > 0) {
       const auto frames = static_cast<size_t>(b->frames);
       for (size_t c = 0; c < channels; ++c) {
-        scatter(b->samples.data() + c * static_cast<size_t>(kBlockFrames), interleaved.data() + c, channels, frames);
+        scatter(b->samples + c * static_cast<size_t>(kBlockFrames), interleaved.data() + c, channels, frames);
       }
       nonFinite_.Scan(interleaved.data(), b->frames, channels_, position);
       position += b->frames;
@@ -256,8 +286,20 @@ void OutputStream::writeAll() {
       }
     }
     ring_.Release();
-    if (last) return;
+    if (last) break;
   }
+  // The samples go to the disk here, on the file's thread and outside
+  // errMu_, while the plug-in's thread stops the plug-in; the closing sync
+  // is then left with the header. A failure here (a full disk found late)
+  // is the writer's.
+  {
+    std::lock_guard lock(errMu_);
+    if (fd_ < 0 || err_) return;
+  }
+  Error e = writer_.Flush();
+  if (!e && ::fdatasync(fd_) != 0) e = Errorf("write to the disk: %s", ErrnoText(errno));
+  std::lock_guard lock(errMu_);
+  if (e) err_ = e;
 }
 
 Error OutputStream::hand(bool last) {
@@ -278,7 +320,7 @@ Error OutputStream::Write(const float* const* channels, int64_t offset, int64_t 
     }
     const int64_t take = std::min(frames - done, kBlockFrames - current_->frames);
     for (int32_t c = 0; c < channels_; ++c) {
-      float* dst = current_->samples.data() + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames);
+      float* dst = current_->samples + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames);
       std::copy_n(channels[c] + offset + done, take, dst + current_->frames);
     }
     current_->frames += take;
@@ -299,7 +341,7 @@ bool OutputStream::Reserve(int64_t frames, float** channels) {
   }
   if (kBlockFrames - current_->frames < frames) return false;
   for (int32_t c = 0; c < channels_; ++c) {
-    channels[c] = current_->samples.data() + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames) + current_->frames;
+    channels[c] = current_->samples + static_cast<size_t>(c) * static_cast<size_t>(kBlockFrames) + current_->frames;
   }
   return true;
 }

@@ -20,6 +20,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,19 +31,25 @@
 namespace corvex::cli {
 
 // A fixed ring of blocks of planar frames, handed from a producer thread to
-// a consumer thread. Nothing allocates after construction. A side that
-// waits is woken only once half the ring is ready for it (or the last block
-// is), so either thread pays a wake-up and a sleep per half ring, not per
+// a consumer thread. Nothing allocates after construction, and construction
+// touches none of the blocks' memory: its pages are first touched (and
+// faulted in) by whichever file thread writes them first, not by the thread
+// that drives the plug-in. A side that waits is woken only once three
+// quarters of the ring are ready for it (or the last block is), so either
+// thread pays a wake-up and a sleep per three quarters of a ring, not per
 // block.
 class BlockRing {
  public:
-  BlockRing(size_t blocks, size_t samplesPerBlock);
+  // With `consumerPrepares`, the producer gets a block only once the
+  // consumer has Prepared it (the output ring: its file thread touches the
+  // memory the plug-in is to write into).
+  BlockRing(size_t blocks, size_t samplesPerBlock, bool consumerPrepares = false);
 
   struct Block {
-    std::vector<float> samples;
-    int64_t frames = 0;  // frames in use
-    bool last = false;   // nothing follows this block
-    Error err;           // the producer's failure, with `last`
+    float* samples = nullptr;  // samplesPerBlock of them, not initialised
+    int64_t frames = 0;        // frames in use
+    bool last = false;         // nothing follows this block
+    Error err;                 // the producer's failure, with `last`
   };
 
   // Producer: a free block to fill (waits while all are full), then hands
@@ -52,16 +59,24 @@ class BlockRing {
   // Consumer: the oldest filled block (waits for one), then gives it back.
   Block* Filled();
   void Release();
+  // Consumer, before anything else: touches every block's memory in turn,
+  // each handed to the producer as soon as it is, until all are or the
+  // producer has filled its last block.
+  void Prepare();
   // The consumer gives up: the producer's waits return.
   void Stop();
 
  private:
   std::mutex mu_;
   std::condition_variable changed_;
+  std::unique_ptr<float[]> memory_;
   std::vector<Block> blocks_;
+  size_t samplesPerBlock_;
   size_t head_ = 0;   // the next block the consumer takes
   size_t count_ = 0;  // filled blocks, from head_
+  size_t usable_;     // blocks the producer may use (all, or those Prepared)
   bool stopped_ = false;
+  bool lastFilled_ = false;  // the producer is done
   bool producerWaits_ = false;
   bool consumerWaits_ = false;
   size_t wakeProducer_;  // free blocks that wake a waiting producer
@@ -121,7 +136,8 @@ class OutputStream {
   // and writes them to `writer`, on a thread of its own; `writer` must
   // outlive the stream and may be used again after Finish. With the file's
   // descriptor `fd` the thread also starts the disk write-back of what it
-  // wrote, every 2 MiB, so the closing sync finds little left to wait for.
+  // wrote, every 2 MiB, and syncs the samples once the last block is
+  // written, so the closing sync finds little left to wait for.
   OutputStream(AudioWriter& writer, int32_t channels, int fd = -1);
   ~OutputStream();
   OutputStream(const OutputStream&) = delete;

@@ -207,7 +207,10 @@ void CheckAutomation(const Target& t, Report* r) {
     if (Error err = shapeOf(t, &shape)) return r->Fail("automation", err.Message());
     if (shape.params.empty()) return r->Pass("automation", "no automatable parameters");
     const double rate = 48000;
-    const Channels signal = TestSignal(shape.channels, static_cast<int64_t>(std::max(seconds(t.level), 0.2) * rate), rate);
+    // Lengthened by the latency: what a change does comes out that much later.
+    const int64_t latency = shape.latency48k;
+    const Channels signal =
+        TestSignal(shape.channels, static_cast<int64_t>(std::max(seconds(t.level), 0.2) * rate) + latency, rate);
     const int64_t frames = static_cast<int64_t>(signal[0].size());
 
     // Dense automation: several points per queue per block, every parameter,
@@ -252,20 +255,22 @@ void CheckAutomation(const Target& t, Report* r) {
       const double d = MaxDifference(a.out, b.out);
       if (!(d <= kSameSound)) split.push_back(Sprintf("%q (by %s)", p.title, Describe(d)));
 
-      // A change at offset 0 of block 4 is heard in block 4: late is a
-      // block 4 as without the change and a block 5 that differs. (A
-      // value that matters only through what earlier blocks left, such as
-      // a gate's depth while it is open, changes neither.)
+      // A change at offset 0 of block 4 is heard in block 4, or as much
+      // later as the latency (a plug-in may change what enters its delay):
+      // late is no difference over that span and one in the block after.
+      // (A value that matters only through what earlier blocks left, such
+      // as a gate's depth while it is open, changes neither.)
       const int64_t changeAt = 4 * kBlock;
-      if (changeAt + 2 * kBlock > frames) continue;
+      if (changeAt + 2 * kBlock + latency > frames) continue;
       RunPlan old, changed;
       changed.changes = {{changeAt, p.id, v}};
       RunResult oldOut, changedOut;
       if (Error err = Run(t, signal, old, &oldOut)) return r->Fail("automation", err.Message());
       if (Error err = Run(t, signal, changed, &changedOut)) return r->Fail("automation", err.Message());
       const size_t from = static_cast<size_t>(changeAt);
-      if (sameSpan(changedOut.out, oldOut.out, from, kBlock) &&
-          !sameSpan(changedOut.out, oldOut.out, from + kBlock, kBlock)) {
+      const size_t onTime = static_cast<size_t>(kBlock + latency);
+      if (sameSpan(changedOut.out, oldOut.out, from, onTime) &&
+          !sameSpan(changedOut.out, oldOut.out, from + onTime, kBlock)) {
         late.push_back(Sprintf("%q", p.title));
       }
     }

@@ -73,6 +73,9 @@ void CheckThreads(const Target& t, Report* r);
 // What a user suffers: a state loaded where hosts load it, the tail, the
 // defaults, the maximum block sizes hosts announce.
 void CheckHostUse(const Target& t, Report* r);
+// Its first part: a saved state loaded where hosts load one, in this
+// process and in fresh ones.
+void CheckStateInHostOrder(const Target& t, Report* r);
 // The probes outside the contract, each in a child process of its own.
 void CheckRobustness(const Target& t, Report* r);
 

@@ -1,9 +1,11 @@
-// What a user suffers when a plug-in and a host disagree: a saved state
-// loaded where hosts load it, a tail shorter than the sound, a default that
-// is not where a fresh instance starts, and the maximum block sizes hosts
-// announce.
+// What a user suffers when a plug-in and a host disagree: a tail shorter
+// than the sound, a default that is not where a fresh instance starts, and
+// the maximum block sizes hosts announce; first of all a saved state loaded
+// where hosts load it (validate_state_order.cc).
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "base/format.h"
 #include "corvex/validate_checks.h"
@@ -14,97 +16,6 @@ namespace corvex::cli::validate {
 namespace {
 
 constexpr uint32_t kInfiniteTail = 0xFFFFFFFFu;
-constexpr double kRate = 48000;
-
-bool writable(const hostlib::ParameterReport& p) {
-  return (p.flags & ::vst3::kIsReadOnly) == 0 && (p.flags & (::vst3::kIsProgramChange | ::vst3::kIsBypass)) == 0;
-}
-
-// Blocks of 512 under a maximum of 512, as a host sets up for the buffer it
-// sends (some plug-ins do their work only in blocks of the maximum).
-RunPlan hostPlan() {
-  RunPlan p;
-  p.maxBlock = 512;
-  p.blocks = {512};
-  return p;
-}
-
-// The channels of `c` from sample `from` on.
-Channels from(const Channels& c, size_t at) {
-  Channels out;
-  for (const auto& ch : c) out.emplace_back(ch.begin() + static_cast<std::ptrdiff_t>(std::min(at, ch.size())), ch.end());
-  return out;
-}
-
-struct Probe {
-  int channels = 1;
-  uint32_t latency = 0, tail = 0;  // after setupProcessing at 48 kHz
-  std::vector<hostlib::ParameterReport> params;
-};
-
-Error probe(const Target& t, Probe* out) {
-  std::unique_ptr<hostlib::Session> s;
-  if (Error err = OpenSession(t, &s)) return err;
-  out->channels = std::max(InputChannels(*s), 1);
-  out->params = s->parameters();
-  if (Error err = s->Start(kRate, 512)) return err;
-  out->latency = s->Latency();
-  out->tail = s->Tail();
-  return s->Stop();
-}
-
-// Every parameter the plug-in saves, automatable or not, hidden or not, set
-// away from its default by the host's process calls; the state saved after
-// that; then the state loaded into fresh instances where hosts load one.
-// The second half of the signal is compared: a plug-in that eases into a
-// value set by automation has arrived by then.
-void stateInHostOrder(const Target& t, const Probe& shape, Report* r) {
-  const std::string check = "state in a host's order";
-  RunPlan set = hostPlan();
-  set.keepState = true;
-  std::vector<std::string> names;
-  for (const auto& p : shape.params) {
-    if (!writable(p)) continue;
-    set.changes.push_back({0, p.id, AwayFromDefault(p)});
-    names.push_back(Quote(p.title));
-  }
-  if (set.changes.empty()) return r->Pass(check, "no parameter to save");
-  const Channels signal = TestSignal(shape.channels, 24000 + 2 * shape.latency, kRate);
-  const size_t half = signal[0].size() / 2;
-  RunResult saved;
-  if (Error err = Run(t, signal, set, &saved)) return r->Fail(check, err.Message());
-  struct Point {
-    RunPlan::StateLoad load;
-    const char* name;
-  };
-  const Point points[] = {{RunPlan::StateLoad::kBeforeSetup, "before setupProcessing"},
-                          {RunPlan::StateLoad::kAfterActivate, "after setActive(true)"},
-                          {RunPlan::StateLoad::kBetweenCalls, "between process calls"}};
-  std::vector<std::string> bad;
-  for (const Point& at : points) {
-    RunPlan loaded = hostPlan();
-    loaded.state = saved.state;
-    loaded.stateLoad = at.load;
-    RunResult res;
-    if (Error err = Run(t, signal, loaded, &res)) {
-      bad.push_back(Sprintf("loaded %s: %s", at.name, err.Message()));
-      continue;
-    }
-    int64_t where = 0;
-    const double d = MaxDifference(from(saved.out, half), from(res.out, half), &where);
-    if (!(d <= kSameSound)) {
-      bad.push_back(Sprintf("loaded %s it sounds other than before the save, by %s at sample %d", at.name, Describe(d),
-                            where + static_cast<int64_t>(half)));
-    }
-  }
-  if (bad.empty()) {
-    r->Pass(check, Sprintf("loaded before setupProcessing, after setActive(true) and between process calls, a state "
-                           "of %d parameters sounds as before the save",
-                           names.size()));
-  } else {
-    r->Fail(check, JoinText(bad, "; ") + Sprintf(" (the %d parameters saved: %s)", names.size(), JoinText(names, ", ")));
-  }
-}
 
 // An impulse at -60 dBFS, then silence until the output has stayed 50 dB
 // below it (under -110 dBFS) for half a second: the tail a host must play
@@ -112,21 +23,21 @@ void stateInHostOrder(const Target& t, const Probe& shape, Report* r) {
 // silence is taken away first (a DC, a steady noise floor). A DC filter's
 // settling starts more than 50 dB down and is not counted: cutting it off
 // is never heard, while a reverb's or a delay's tail is.
-void tail(const Target& t, const Probe& shape, Level level, Report* r) {
+void tail(const Target& t, const ClassShape& shape, Level level, Report* r) {
   const std::string check = "tail";
   if (shape.tail == kInfiniteTail) return r->Pass(check, "reports an infinite tail (kInfiniteTail)");
   constexpr double kImpulse = 1e-3, kQuiet = kImpulse * 3.1622776601683795e-3;  // -50 dB
   const double longest = level == Level::kQuick ? 4 : level == Level::kStandard ? 10 : 30;  // seconds
   // Most plug-ins fall quiet within a second: listen that long first (or
   // to the reported tail and half a second), and longer only when needed.
-  const double first = std::min(longest, std::max(1.0, shape.tail / kRate + 0.5));
+  const double first = std::min(longest, std::max(1.0, shape.tail / kHostRate + 0.5));
   int64_t frames = 0, last = -1;  // the last sample above the threshold
   for (double seconds : {first, longest}) {
-    frames = static_cast<int64_t>(seconds * kRate) + shape.latency;
+    frames = static_cast<int64_t>(seconds * kHostRate) + shape.latency;
     Channels impulse = Constant(shape.channels, frames, 0.0f);
     for (auto& ch : impulse) ch[0] = static_cast<float>(kImpulse);
     RunResult heard, quiet;
-    const RunPlan plan = hostPlan();
+    const RunPlan plan = HostPlan();
     if (Error err = Run(t, impulse, plan, &heard)) return r->Fail(check, err.Message());
     if (Error err = Run(t, Constant(shape.channels, frames, 0.0f), plan, &quiet)) return r->Fail(check, err.Message());
     last = -1;
@@ -139,10 +50,10 @@ void tail(const Target& t, const Probe& shape, Level level, Report* r) {
         }
       }
     }
-    if (last < frames - static_cast<int64_t>(kRate / 2)) break;  // quiet for the last half second
+    if (last < frames - static_cast<int64_t>(kHostRate / 2)) break;  // quiet for the last half second
   }
-  const double reported = shape.tail / kRate;
-  if (last >= frames - static_cast<int64_t>(kRate / 2)) {
+  const double reported = shape.tail / kHostRate;
+  if (last >= frames - static_cast<int64_t>(kHostRate / 2)) {
     return r->Fail(check, Sprintf("after a -60 dBFS impulse the output still sounds above -110 dBFS after %v s, while "
                                   "the plug-in reports a tail of %v s (%d samples): hosts that trust it cut the sound "
                                   "off; report the tail, or kInfiniteTail",
@@ -150,11 +61,11 @@ void tail(const Target& t, const Probe& shape, Level level, Report* r) {
   }
   // Samples after the input ends (it ends after sample 0), the latency aside.
   const int64_t measured = std::max<int64_t>(last - static_cast<int64_t>(shape.latency), 0);
-  if (measured > static_cast<int64_t>(shape.tail) + static_cast<int64_t>(kRate / 100)) {
+  if (measured > static_cast<int64_t>(shape.tail) + static_cast<int64_t>(kHostRate / 100)) {
     r->Fail(check, Sprintf("after a -60 dBFS impulse the output sounds %v s (%d samples) longer, above -110 dBFS, "
                            "while the plug-in reports a tail of %v s (%d samples): hosts that trust it cut the "
                            "sound off",
-                           measured / kRate, measured, reported, shape.tail));
+                           measured / kHostRate, measured, reported, shape.tail));
   } else {
     r->Pass(check, Sprintf("reports %d samples; after a -60 dBFS impulse the output falls below -110 dBFS within %d",
                            shape.tail, measured));
@@ -192,10 +103,10 @@ void defaults(const Target& t, Report* r) {
 }  // namespace
 
 void CheckHostUse(const Target& t, Report* r) {
+  CheckStateInHostOrder(t, r);
   Isolated("host use", kGroupTimeoutSeconds, [&](Report* r) {
-    Probe shape;
-    if (Error err = probe(t, &shape)) return r->Fail("host use", err.Message());
-    stateInHostOrder(t, shape, r);
+    ClassShape shape;
+    if (Error err = ProbeShape(t, &shape)) return r->Fail("host use", err.Message());
     tail(t, shape, t.level, r);
     defaults(t, r);
   }, r);
@@ -206,11 +117,11 @@ void CheckHostUse(const Target& t, Report* r) {
   for (int32_t maxBlock : {8192, 16384, 1000}) {
     const std::string check = Sprintf("maximum block %d", maxBlock);
     Isolated(check, kGroupTimeoutSeconds, [&](Report* r) {
-      Probe p;
-      if (Error err = probe(t, &p)) return r->Fail(check, err.Message());
-      const Channels signal = TestSignal(p.channels, 24000 + p.latency, kRate);
-      const RunPlan reference = hostPlan();
-      RunPlan larger = hostPlan();
+      ClassShape p;
+      if (Error err = ProbeShape(t, &p)) return r->Fail(check, err.Message());
+      const Channels signal = TestSignal(p.channels, 24000 + p.latency, kHostRate);
+      const RunPlan reference = HostPlan();
+      RunPlan larger = HostPlan();
       larger.maxBlock = maxBlock;
       RunResult ref, res;
       if (Error err = Run(t, signal, reference, &ref)) return r->Fail(check, "under a maximum of 512: " + err.Message());

@@ -290,7 +290,8 @@ void CheckState(const Target& t, Report* r) {
     RunPlan plain;
     plain.keepState = true;
     if (Error err = Run(t, quiet, plain, &defaults)) return r->Fail("state carries parameters", err.Message());
-    const Channels signal = TestSignal(channels, 4096, rate);
+    // Longer than the latency, so what is compared is output.
+    const Channels signal = TestSignal(channels, 4096 + defaults.latency, rate);
     std::vector<std::string> bad, inert;
     for (const auto& p : params) {
       RunPlan one;

@@ -52,10 +52,11 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
     if (Error err = s->SetState(plan.state)) return err;
   }
   if (Error err = s->Start(plan.rate, plan.maxBlock)) return err;
+  out->latency = s->Latency();
   const std::vector<int32_t>& inBuses = s->busChannels(0);
   const std::vector<int32_t>& outBuses = s->busChannels(1);
   hostlib::ProcessBlock block(inBuses, outBuses, plan.maxBlock);
-  if (!plan.state.empty() && plan.stateLoad == StateLoad::kBetweenCalls) {
+  if (plan.stateLoad == StateLoad::kBetweenCalls) {
     block.Fill(0.0f);
     block.data()->numSamples = std::min(plan.blocks[0] > 0 ? plan.blocks[0] : 512, plan.maxBlock);
     for (int i = 0; i < plan.silentBlocks; ++i) {
@@ -110,6 +111,8 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
       std::vector<std::pair<uint32_t, hostlib::ParamValueQueue*>> queues;
       for (; nextChange < plan.changes.size() && plan.changes[nextChange].sample < pos + n; ++nextChange) {
         const Change& c = plan.changes[nextChange];
+        // A refusal (a proxy the plug-in moves itself) is the plug-in's answer.
+        if (plan.edits) s->SetNormalized(c.id, c.value);
         auto it = std::find_if(queues.begin(), queues.end(), [&](const auto& q) { return q.first == c.id; });
         hostlib::ParamValueQueue* q = it != queues.end() ? it->second : &changes.AddQueue(c.id);
         if (it == queues.end()) queues.emplace_back(c.id, q);
@@ -177,6 +180,28 @@ Error Run(const Target& t, const Channels& in, const RunPlan& plan, RunResult* o
     if (Error err = s->GetState(&out->state)) return err;
   }
   return Error();
+}
+
+RunPlan HostPlan() {
+  RunPlan p;
+  p.maxBlock = 512;
+  p.blocks = {512};
+  return p;
+}
+
+Error ProbeShape(const Target& t, ClassShape* out, bool setUp) {
+  std::unique_ptr<hostlib::Session> s;
+  if (Error err = OpenSession(t, &s)) return err;
+  out->channels = std::max(InputChannels(*s), 1);
+  out->params = s->parameters();
+  if (!setUp) {
+    out->latency = s->Latency();
+    return Error();
+  }
+  if (Error err = s->Start(kHostRate, 512)) return err;
+  out->latency = s->Latency();
+  out->tail = s->Tail();
+  return s->Stop();
 }
 
 double MaxDifference(const Channels& a, const Channels& b, int64_t* at) {

@@ -28,10 +28,18 @@ struct RunPlan {
   int32_t maxBlock = 4096;
   std::vector<int32_t> blocks = {512};  // repeated in turn; 0 is a flush of no samples
   std::vector<Change> changes;          // in time order
+  // The changes are a user's edits in an editor (a host's generic one or the
+  // plug-in's own): setParamNormalized on the controller, then the value in
+  // the process call that reaches the change, as a host sends performEdit's.
+  // Some plug-ins learn a value from their controller's message alone.
+  bool edits = false;
   std::vector<uint8_t> state;           // loaded when not empty, at `stateLoad`
   // Where a host loads a state: before setupProcessing (opening a project),
   // after setActive(true), or between process calls (a preset chosen while
   // playing: after `silentBlocks` calls of silence, before the input).
+  // kBetweenCalls without a state gives those calls of silence alone: what
+  // a loaded state must sound like, for a plug-in whose sound moves with
+  // time (an oscillator runs on through the silence).
   enum class StateLoad { kBeforeSetup, kAfterActivate, kBetweenCalls } stateLoad = StateLoad::kBeforeSetup;
   int silentBlocks = 4;
   bool keepState = false;               // getState after the run into RunResult::state
@@ -47,9 +55,28 @@ struct RunResult {
   watch::Counts first;        // the first process call
   watch::Counts later;        // every later one
   std::vector<uint8_t> state;
+  uint32_t latency = 0;       // reported after the first setupProcessing
   int64_t outputPoints = 0;   // what the plug-in sent back: output parameter points
   int64_t outputEvents = 0;   // and output events
 };
+
+// The rate the host-use checks run at.
+inline constexpr double kHostRate = 48000;
+
+// Blocks of 512 under a maximum of 512, as a host sets up for the buffer it
+// sends (some plug-ins do their work only in blocks of the maximum).
+RunPlan HostPlan();
+
+// What the host-use checks learn of a class before they run it.
+struct ClassShape {
+  int channels = 1;
+  uint32_t latency = 0, tail = 0;  // after setupProcessing at kHostRate
+  std::vector<hostlib::ParameterReport> params;
+};
+
+// `setUp` false: the latency as reported before setupProcessing, for a
+// check whose first instance set up must be its own.
+Error ProbeShape(const Target& t, ClassShape* out, bool setUp = true);
 
 // A deterministic test signal for `channels` channels: a rising tone under
 // low noise, peaking near -6 dBFS.

@@ -5,8 +5,9 @@
 // handed out in ascending order, so a registration appends): create and
 // release cost, and the memory held, follow the number of live instances,
 // never the number ever made. Readers take no lock: one atomic load and a
-// binary search, inside a ReadSection that keeps the table and the wrappers
-// it names alive. Writers are serialised by componentsMu and publish a
+// probe of the table's hash index (one or two cache lines, however many
+// instances the process holds), inside a ReadSection that keeps the table
+// and the wrappers it names alive. Writers are serialised by componentsMu and publish a
 // complete new table; the replaced table, and the table's hold on an
 // unregistered wrapper, are retired (reclaim.h) and freed once no reader can
 // still see them.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/process_barrier.h"
 #include "platform/thread_key.h"
 
 namespace corvex::bridge {
@@ -43,9 +44,16 @@ void releaseSlot(void* value) {
   slotsTaken.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// Made on first use and deleted at unload (see thread_key.h).
-platform::ThreadKey& slotKey() {
-  static platform::ThreadKey key(releaseSlot);
+// Made on first use and deleted at unload (see thread_key.h); with it,
+// whether the writers' scan may rely on a process barrier, so that entering
+// a section needs no fence of its own (platform/process_barrier.h).
+struct SlotKey {
+  platform::ThreadKey key{releaseSlot};
+  bool processBarrier = platform::EnableProcessBarrier();
+};
+
+SlotKey& slotKey() {
+  static SlotKey key;
   return key;
 }
 
@@ -99,21 +107,36 @@ void growFor(std::vector<T>& v, size_t needed) {
 
 }  // namespace
 
-// The epoch store is sequentially consistent, as are the pointer loads that
-// follow it in the section and a writer's publication, epoch increment and
-// slot scan: a scan that still reads 0 here comes before the store in that
-// one order, so the section's loads see every replacement retired before
-// the scan.
+// Ordering the epoch store before the section's pointer loads takes a
+// full fence between them: either in the reader, which then stores
+// sequentially consistently (as do the loads that follow it, and a writer's
+// publication, epoch increment and slot scan: a scan that still reads 0
+// here comes before the store in that one order), or, where the system has
+// one, in a process barrier the scan runs first. Each reader is then past a
+// full barrier at the scan: if its store came before that barrier the scan
+// sees it, and if not its loads come after the barrier and see every
+// replacement retired before the scan. The audio thread's every call then
+// pays a plain store, not a drained store buffer.
 ReadSection::ReadSection() {
-  platform::ThreadKey& key = slotKey();
-  auto* slot = static_cast<ReaderSlot*>(key.get());
-  if (slot == nullptr) slot = claimSlot(key);
+  SlotKey& key = slotKey();
+  auto* slot = static_cast<ReaderSlot*>(key.key.get());
+  if (slot == nullptr) slot = claimSlot(key.key);
   slot_ = slot;
   if (slot == nullptr) {
     overflowReaders.fetch_add(1, std::memory_order_seq_cst);
     return;
   }
-  if (slot->depth++ == 0) slot->epoch.store(globalEpoch.load(std::memory_order_seq_cst), std::memory_order_seq_cst);
+  if (slot->depth++ != 0) return;
+  const uint64_t epoch = globalEpoch.load(std::memory_order_seq_cst);
+  if (key.processBarrier) {
+    // Release, though the barrier orders it: a scan that reads this epoch
+    // then knows the thread's earlier sections are over (a plain store on
+    // x86 all the same).
+    slot->epoch.store(epoch, std::memory_order_release);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  } else {
+    slot->epoch.store(epoch, std::memory_order_seq_cst);
+  }
 }
 
 ReadSection::~ReadSection() {
@@ -142,6 +165,9 @@ size_t reclaim() noexcept {
     std::lock_guard lock(retiredMu);
     RetiredList& list = retiredList();
     if (list.items.empty()) return 0;
+    // Under the lock: every item in the list was retired, and its
+    // replacement published, before this barrier.
+    if (slotKey().processBarrier) platform::ProcessBarrier();
     if (overflowReaders.load(std::memory_order_seq_cst) != 0) return 0;
     uint64_t oldest = UINT64_MAX;  // oldest epoch among open read sections
     for (const ReaderSlot& s : slots) {

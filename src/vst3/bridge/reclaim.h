@@ -9,8 +9,10 @@
 // The scheme is epoch-based reclamation with one reader slot per thread: a
 // thread claims a slot of a fixed array on its first read section and keeps
 // it until it exits; entering a read section stores the global epoch in the
-// thread's own slot (one sequentially consistent store to a cache line no
-// other thread writes), nested sections keep the outermost epoch. A writer
+// thread's own slot (one store to a cache line no other thread writes; the
+// fence that orders it before the section's loads is a process barrier in
+// the writers' scan where the system has one, else the store's own),
+// nested sections keep the outermost epoch. A writer
 // retires an object tagged with the epoch current at retirement (then
 // advances the epoch) and frees it when every slot in a section holds a
 // later epoch.
